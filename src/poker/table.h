@@ -1,0 +1,217 @@
+// Table: the no-limit hold'em rules engine of one table of 2 to 9 seats.
+// It deals, validates and applies actions, moves through the streets, refunds uncalled chips,
+// builds main and side pots and pays them, and records every step as table events.
+// It knows nothing of time, display or who controls a seat. The chip total never changes.
+// Player views and hand records (the only shapes in which the rest of the app sees a table)
+// are produced here too: see view_for, record_state and completed_record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "poker/cards.h"
+#include "poker/evaluator.h"
+#include "poker/rng.h"
+
+namespace qm {
+
+enum class Phase { Idle, Preflop, Flop, Turn, River, Complete };
+// "idle", "preflop", "flop", "turn", "river", "complete".
+std::string_view phase_name(Phase phase);
+std::optional<Phase> phase_from_name(std::string_view name);
+
+struct Seat {
+  int id = 0;
+  std::string name;
+  int stack = 0;
+  std::vector<Card> hole;
+  bool in_hand = false;
+  bool folded = false;
+  int street_bet = 0;
+  int total_bet = 0;
+  int acted_at = -1;  // current bet right after this seat's last action this round; -1 = not acted
+  // Owner data the engine keeps and copies into views but never reads: the opponent description.
+  std::string style;
+
+  bool live() const { return in_hand && !folded; }
+  bool can_act() const { return live() && stack > 0; }
+};
+
+// What legal_actions returns; valid == false is the empty set (not this seat's turn).
+struct LegalActions {
+  bool valid = false;
+  bool fold = false;
+  bool check = false;
+  bool call = false;
+  int call_amount = 0;
+  int to_call = 0;
+  bool raise = false;
+  int min_raise_to = 0;
+  int max_raise_to = 0;
+  bool all_in = false;
+
+  bool empty() const { return !valid; }
+  bool operator==(const LegalActions&) const = default;
+};
+
+enum class EventKind { Start, Blind, Action, Street, Refund, Finish };
+std::string_view event_kind_name(EventKind kind);
+
+// One recorded step of a hand. Only the fields of its kind are meaningful and written to JSON:
+//   start: button, hand · blind: seat, amount · action: seat, action, paid, to, all_in, full_raise
+//   street: board · refund: seat, amount · finish: pot, showdown, payouts (one entry per seat)
+struct TableEvent {
+  EventKind kind = EventKind::Start;
+  Phase phase = Phase::Idle;
+  int seq = 0;
+  int button = -1;
+  int hand = 0;
+  int seat = -1;
+  int amount = 0;
+  std::string action;  // "fold", "check", "call", "raise"
+  int paid = 0;
+  int to = 0;
+  bool all_in = false;
+  bool full_raise = false;
+  std::vector<Card> board;
+  int pot = 0;
+  bool showdown = false;
+  std::vector<int> payouts;
+
+  bool operator==(const TableEvent&) const = default;
+};
+
+struct PotEntry {
+  int amount = 0;
+  std::vector<int> eligible;  // seat order
+  std::vector<int> winners;   // from the first seat after the button, the button last
+  std::map<int, int> shares;  // winner seat -> chips
+
+  bool operator==(const PotEntry&) const = default;
+};
+
+// valid == false is the empty result of an unfinished hand.
+struct HandResult {
+  bool valid = false;
+  bool showdown = false;
+  int pot = 0;
+  std::vector<PotEntry> pots;           // main pot first, then side pots by contribution level
+  std::vector<int> payouts;             // per seat, every seat present
+  std::map<int, Evaluation> ranks;      // showdown only: live seat -> evaluation
+  std::vector<int> contributions;       // per seat, after refunds
+
+  bool operator==(const HandResult&) const = default;
+};
+
+// What one seat may see: other seats' hole cards are emptied unless the hand ended in a
+// showdown and the seat did not fold. Never holds the deck, burns, pending seats or min raise.
+struct PlayerView {
+  int viewer = -1;
+  std::vector<Seat> seats;  // acted_at is not part of a view and is always -1 here
+  std::vector<Card> board;
+  Phase phase = Phase::Idle;
+  int actor = -1;
+  int button = -1;
+  int small_blind_seat = -1;
+  int big_blind_seat = -1;
+  int big_blind = 10;
+  int pot = 0;
+  int current_bet = 0;
+  int hand = 0;
+  LegalActions legal;
+  std::vector<TableEvent> events;
+  HandResult result;
+};
+
+// A seat's choice as bots and screens hand it to act(): action "fold", "check", "call", "raise"
+// or "all_in", amount the street total for a raise. An empty action is no decision.
+struct Decision {
+  std::string action;
+  int amount = 0;
+
+  bool empty() const { return action.empty(); }
+  bool operator==(const Decision&) const = default;
+};
+
+// JSON forms, with the keys of the stored records. Maps keyed by seat are written with decimal text keys.
+nlohmann::json to_json_value(const LegalActions& legal);  // {} when empty
+nlohmann::json to_json_value(const TableEvent& event);
+nlohmann::json to_json_value(const PotEntry& pot);
+nlohmann::json to_json_value(const HandResult& result);   // {} when empty
+nlohmann::json to_json_value(const Seat& seat, bool with_acted_at);
+nlohmann::json to_json_value(const PlayerView& view);
+
+class Table {
+ public:
+  // Preconditions (the caller's duty): 2..9 stacks, every stack >= 0, small blind > 0,
+  // big blind >= small blind. A seed >= 0 makes the sequence of shuffles reproducible.
+  explicit Table(std::vector<int> stacks = {1000, 1000}, int small_blind = 5, int big_blind = 10,
+                 std::int64_t seed = -1);
+
+  // "" or the refusal message; a refusal changes nothing.
+  std::string start_hand(int requested_button = -1, const std::vector<int>& ordered_deck = {});
+  LegalActions legal_actions(int seat) const;
+  // action: "fold", "check", "call", "raise" (raise_to = street total) or "all_in".
+  std::string act(int seat, std::string_view action, int raise_to = 0);
+  std::string act(int seat, const Decision& decision) { return act(seat, decision.action, decision.amount); }
+
+  int pot_size() const;
+  int chip_total() const;
+
+  PlayerView view_for(int viewer) const;
+  // Hand record of the current or last hand (schema 1), finished or not.
+  nlohmann::json record_state() const;
+  // The record once the phase is "complete", else an empty object.
+  nlohmann::json completed_record() const;
+
+  const std::vector<int>& starting_deck() const { return starting_deck_; }
+  const std::vector<int>& starting_stacks() const { return starting_stacks_; }
+  Rng& rng() { return rng_; }
+  int seat_count() const { return static_cast<int>(seats.size()); }
+
+  // State that owners read directly (the replay sets hand_number before a start).
+  std::vector<Seat> seats;
+  int small_blind = 5;
+  int big_blind = 10;
+  int button = -1;
+  int small_blind_seat = -1;
+  int big_blind_seat = -1;
+  int actor = -1;
+  Phase phase = Phase::Idle;
+  int hand_number = 0;
+  int current_bet = 0;
+  int min_raise = 10;  // the minimum raise increment in force
+  std::vector<Card> board;
+  std::vector<TableEvent> events;
+  HandResult result;
+  // Called synchronously after every recorded event with the event and seat 0's view at that moment.
+  std::function<void(const TableEvent&, const PlayerView&)> event_observer;
+
+ private:
+  int next_funded(int seat, const std::vector<bool>& funded) const;
+  int count_can_act() const;
+  int count_live() const;
+  void record(TableEvent event);
+  void progress_from(int seat);
+  void return_uncalled();
+  void deal_street();
+  void finish_without_showdown();
+  void finish_with_showdown();
+  void settle(HandResult&& outcome);
+
+  std::vector<bool> pending_;
+  std::vector<Card> deck_;
+  std::size_t deck_pos_ = 0;
+  std::vector<Card> burned_;
+  std::vector<int> starting_deck_;
+  std::vector<int> starting_stacks_;
+  Rng rng_;
+};
+
+}  // namespace qm
