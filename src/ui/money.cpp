@@ -29,8 +29,15 @@ std::string grouped_number(int chips, int big_blind, bool use_bb) {
   const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
   std::size_t whole_end = text.find('.');
   if (whole_end == std::string::npos) whole_end = text.size();
-  for (std::size_t at = whole_end; at > sign + 3; at -= 3) text.insert(at - 3, ",");
-  return text;
+  // Built afresh rather than by insert(), which some compilers mis-warn about.
+  const std::size_t digits = whole_end - sign;
+  std::string out(text, 0, sign);
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) out += ',';
+    out += text[sign + i];
+  }
+  out.append(text, whole_end, std::string::npos);
+  return out;
 }
 
 }  // namespace qm::UI

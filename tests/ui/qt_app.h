@@ -1,0 +1,28 @@
+// One QApplication for the whole ui test program, on the offscreen platform, with our theme.
+#pragma once
+
+#include <QApplication>
+
+#include "ui/style.h"
+
+namespace qm::test {
+
+inline QApplication& app() {
+  static QApplication* instance = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qm_ui_tests";
+    static char* argv[] = {name, nullptr};
+    auto* a = new QApplication(argc, argv);
+    UI::make_theme(*a, true);
+    return a;
+  }();
+  return *instance;
+}
+
+// A base for fixtures whose members are widgets: bases are built before members.
+struct AppFirst {
+  AppFirst() { app(); }
+};
+
+}  // namespace qm::test
