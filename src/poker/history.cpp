@@ -1,0 +1,576 @@
+#include "poker/history.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#define QM_HAVE_FSYNC 1
+#endif
+
+#include "poker/crypto.h"
+
+namespace qm::History {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const json k_null;
+
+// The value under key, or null when the object lacks it (or is no object): never inserts, never throws.
+const json& field(const json& object, const char* key) {
+  if (!object.is_object()) return k_null;
+  const auto it = object.find(key);
+  return it == object.end() ? k_null : *it;
+}
+
+// Non-throwing compact writer: texts that are not UTF-8 are written with replacement characters
+// instead of raising a type error.
+std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::error_code errno_code(int fallback = EIO) {
+  const int e = errno;
+  return {e != 0 ? e : fallback, std::generic_category()};
+}
+
+std::FILE* open_file(const fs::path& path, bool write) {
+#ifdef _WIN32
+  return ::_wfopen(path.c_str(), write ? L"wb" : L"rb");
+#else
+  return std::fopen(path.c_str(), write ? "wb" : "rb");
+#endif
+}
+
+// A bare file name ending in ".json": no directory part of any platform, no embedded NUL.
+bool hand_file_name(std::string_view name) {
+  if (name.size() < 5 || !name.ends_with(".json")) return false;
+  return name.find_first_of(std::string_view("/\\\0:", 4)) == std::string_view::npos;
+}
+
+// Bracket depth of a JSON text, ignoring brackets inside strings. Exact for valid JSON; for
+// invalid JSON the parser refuses it anyway.
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+json read_error(const char* message) { return {{"error", message}}; }
+
+// Identity entries: numbers become integers so a record read back (numbers as doubles) keeps its
+// id; a text stays as it is; any other value becomes its compact JSON text.
+json identity_entry(const json& value) {
+  if (value.is_number()) return integer_value(value);
+  if (value.is_string()) return value;
+  return compact(value);
+}
+
+std::int64_t identity_integer(const json& record, const char* key, std::int64_t fallback) {
+  const json& value = field(record, key);
+  return value.is_number() ? integer_value(value) : fallback;
+}
+
+// One decoded UTF-8 sequence: code point and byte length, or length 0 for an ill-formed sequence
+// (overlong forms, surrogates and values above U+10FFFF included).
+struct Utf8Unit {
+  char32_t code = 0;
+  std::size_t length = 0;
+};
+
+Utf8Unit decode_utf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) { length = 2; code = lead & 0x1F; minimum = 0x80; }
+  else if ((lead & 0xF0) == 0xE0) { length = 3; code = lead & 0x0F; minimum = 0x800; }
+  else if ((lead & 0xF8) == 0xF0) { length = 4; code = lead & 0x07; minimum = 0x10000; }
+  else return {};
+  if (at + length > text.size()) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = byte(at + i);
+    if ((next & 0xC0) != 0x80) return {};
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+  return {code, length};
+}
+
+bool is_blank(char32_t code) {
+  switch (code) {
+    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return code >= 0x2000 && code <= 0x200A;
+  }
+}
+
+// Typed comparison of a rebuilt hand with its stored JSON form. It gives exactly what comparing
+// to_json_value of the rebuilt side with the stored value would (numbers equal by value whether
+// stored as integers or doubles; objects equal when they hold the same keys with equal values),
+// without building the rebuilt side's JSON, which would cost more than the replay itself.
+bool same_number(const json& stored, std::int64_t expected) {
+  if (const auto* u = stored.get_ptr<const json::number_unsigned_t*>()) {
+    return expected >= 0 && *u == static_cast<std::uint64_t>(expected);
+  }
+  if (const auto* i = stored.get_ptr<const json::number_integer_t*>()) return *i == expected;
+  if (const auto* f = stored.get_ptr<const json::number_float_t*>()) return *f == static_cast<double>(expected);
+  return false;
+}
+
+bool same_text(const json& stored, std::string_view expected) {
+  const auto* text = stored.get_ptr<const json::string_t*>();
+  return text != nullptr && *text == expected;
+}
+
+bool same_bool(const json& stored, bool expected) {
+  const auto* flag = stored.get_ptr<const json::boolean_t*>();
+  return flag != nullptr && *flag == expected;
+}
+
+bool same_numbers(const json& stored, const std::vector<int>& expected) {
+  if (!stored.is_array() || stored.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (!same_number(stored[i], expected[i])) return false;
+  }
+  return true;
+}
+
+// Seat-keyed maps are stored with decimal text keys.
+template <class Map>
+bool same_seat_map(const json& stored, const Map& expected) {
+  if (!stored.is_object() || stored.size() != expected.size()) return false;
+  for (const auto& [seat, value] : expected) {
+    if (!same_number(field(stored, std::to_string(seat).c_str()), value)) return false;
+  }
+  return true;
+}
+
+bool same_per_seat(const json& stored, const std::vector<int>& per_seat) {
+  if (!stored.is_object() || stored.size() != per_seat.size()) return false;
+  for (std::size_t seat = 0; seat < per_seat.size(); ++seat) {
+    if (!same_number(field(stored, std::to_string(seat).c_str()), per_seat[seat])) return false;
+  }
+  return true;
+}
+
+bool same_event(const json& stored, const TableEvent& event) {
+  if (!stored.is_object() || !same_text(field(stored, "kind"), event_kind_name(event.kind)) ||
+      !same_text(field(stored, "phase"), phase_name(event.phase)) || !same_number(field(stored, "seq"), event.seq)) {
+    return false;
+  }
+  switch (event.kind) {
+    case EventKind::Start:
+      return stored.size() == 5 && same_number(field(stored, "button"), event.button) &&
+             same_number(field(stored, "hand"), event.hand);
+    case EventKind::Blind:
+    case EventKind::Refund:
+      return stored.size() == 5 && same_number(field(stored, "seat"), event.seat) &&
+             same_number(field(stored, "amount"), event.amount);
+    case EventKind::Action:
+      return stored.size() == 9 && same_number(field(stored, "seat"), event.seat) &&
+             same_text(field(stored, "action"), event.action) && same_number(field(stored, "paid"), event.paid) &&
+             same_number(field(stored, "to"), event.to) && same_bool(field(stored, "all_in"), event.all_in) &&
+             same_bool(field(stored, "full_raise"), event.full_raise);
+    case EventKind::Street:
+      return stored.size() == 4 && same_numbers(field(stored, "board"), event.board);
+    case EventKind::Finish:
+      return stored.size() == 6 && same_number(field(stored, "pot"), event.pot) &&
+             same_bool(field(stored, "showdown"), event.showdown) && same_per_seat(field(stored, "payouts"), event.payouts);
+  }
+  return false;
+}
+
+bool same_evaluation(const json& stored, const Evaluation& evaluation) {
+  if (!stored.is_object()) return false;
+  if (evaluation.empty()) return stored.empty();
+  return stored.size() == 5 && same_number(field(stored, "score"), evaluation.score) &&
+         same_number(field(stored, "category"), evaluation.category) && same_text(field(stored, "name"), evaluation.name) &&
+         same_numbers(field(stored, "kickers"), evaluation.kickers) && same_numbers(field(stored, "cards"), evaluation.cards);
+}
+
+bool same_result(const json& stored, const HandResult& result) {
+  if (!stored.is_object()) return false;
+  if (!result.valid) return stored.empty();
+  if (stored.size() != 6 || !same_bool(field(stored, "showdown"), result.showdown) ||
+      !same_number(field(stored, "pot"), result.pot) || !same_per_seat(field(stored, "payouts"), result.payouts) ||
+      !same_numbers(field(stored, "contributions"), result.contributions)) {
+    return false;
+  }
+  const json& pots = field(stored, "pots");
+  if (!pots.is_array() || pots.size() != result.pots.size()) return false;
+  for (std::size_t i = 0; i < result.pots.size(); ++i) {
+    const PotEntry& pot = result.pots[i];
+    const json& entry = pots[i];
+    if (!entry.is_object() || entry.size() != 4 || !same_number(field(entry, "amount"), pot.amount) ||
+        !same_numbers(field(entry, "eligible"), pot.eligible) || !same_numbers(field(entry, "winners"), pot.winners) ||
+        !same_seat_map(field(entry, "shares"), pot.shares)) {
+      return false;
+    }
+  }
+  const json& ranks = field(stored, "ranks");
+  if (!ranks.is_object() || ranks.size() != result.ranks.size()) return false;
+  for (const auto& [seat, evaluation] : result.ranks) {
+    if (!same_evaluation(field(ranks, std::to_string(seat).c_str()), evaluation)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_integer(const json& value, std::int64_t low, std::int64_t high) {
+  if (low > high) return false;
+  if (const auto* unsigned_value = value.get_ptr<const json::number_unsigned_t*>()) {
+    if (high < 0) return false;
+    const auto v = *unsigned_value;
+    return v <= static_cast<std::uint64_t>(high) && (low <= 0 || v >= static_cast<std::uint64_t>(low));
+  }
+  if (const auto* signed_value = value.get_ptr<const json::number_integer_t*>()) {
+    return low <= *signed_value && *signed_value <= high;
+  }
+  if (const auto* real = value.get_ptr<const json::number_float_t*>()) {
+    const double v = *real;
+    if (!std::isfinite(v) || v != std::trunc(v)) return false;
+    // Bounds in the application stay far below 2^53, where doubles hold every integer exactly.
+    return static_cast<double>(low) <= v && v <= static_cast<double>(high);
+  }
+  return false;
+}
+
+std::int64_t integer_value(const json& value) {
+  if (const auto* unsigned_value = value.get_ptr<const json::number_unsigned_t*>()) {
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(*unsigned_value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+  }
+  if (const auto* signed_value = value.get_ptr<const json::number_integer_t*>()) return *signed_value;
+  if (const auto* real = value.get_ptr<const json::number_float_t*>()) {
+    const double v = std::trunc(*real);
+    // Out-of-range conversion is undefined, so saturate at the ends of the 64-bit range.
+    if (!(v > -9.2e18)) return v != v ? 0 : std::numeric_limits<std::int64_t>::min();
+    if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(v);
+  }
+  return 0;
+}
+
+std::string clean_text(std::string_view text, std::size_t limit) {
+  // Pass 1: keep the byte ranges of acceptable code points.
+  struct Piece {
+    std::size_t at;
+    std::size_t length;
+    bool blank;
+  };
+  std::vector<Piece> pieces;
+  pieces.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Unit unit = decode_utf8(text, at);
+    if (unit.length == 0) {
+      ++at;  // a stray byte is dropped on its own, the rest of the text survives
+      continue;
+    }
+    if (unit.code >= 32 && unit.code != 127) pieces.push_back({at, unit.length, is_blank(unit.code)});
+    at += unit.length;
+  }
+  // Pass 2: strip blanks at both ends, then keep the first `limit` code points.
+  std::size_t first = 0;
+  std::size_t last = pieces.size();
+  while (first < last && pieces[first].blank) ++first;
+  while (last > first && pieces[last - 1].blank) --last;
+  last = std::min(last, first + limit);
+  std::string out;
+  for (std::size_t i = first; i < last; ++i) out.append(text.substr(pieces[i].at, pieces[i].length));
+  return out;
+}
+
+std::string clean_text(const json& value, std::size_t limit) {
+  const auto* text = value.get_ptr<const json::string_t*>();
+  return text != nullptr ? clean_text(std::string_view(*text), limit) : std::string();
+}
+
+std::string hand_id(const json& record) {
+  const json& stacks = field(record, "starting_stacks");
+  const json& deck = field(record, "deck");
+  if (!stacks.is_array() || !deck.is_array()) return "待校验";
+  json stack_entries = json::array();
+  for (const json& entry : stacks) stack_entries.push_back(identity_entry(entry));
+  json deck_entries = json::array();
+  for (const json& entry : deck) deck_entries.push_back(identity_entry(entry));
+  const json identity = json::array({identity_integer(record, "hand", 0), identity_integer(record, "button", 0),
+                                     identity_integer(record, "small_blind", 5),
+                                     identity_integer(record, "big_blind", 10), std::move(stack_entries),
+                                     std::move(deck_entries)});
+  std::string digits = sha256_hex(compact(identity)).substr(0, 16);
+  std::transform(digits.begin(), digits.end(), digits.begin(),
+                 [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+  return "QM-" + digits;
+}
+
+std::error_code write_file(const fs::path& path, std::string_view bytes) {
+  errno = 0;
+  std::FILE* file = open_file(path, true);
+  if (file == nullptr) return errno_code();
+  std::error_code error;
+  // Every stage reports separately: a short write, a flush that meets a full device, a sync
+  // refused by the disk, and a close that flushes the last buffer can each be the one that fails.
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno_code();
+  if (!error && std::fflush(file) != 0) error = errno_code();
+  if (!error && std::ferror(file) != 0) error = errno_code();
+#ifdef QM_HAVE_FSYNC
+  // Without the sync a crash right after the rename can leave an empty file under the target name.
+  // Devices and file systems that cannot sync (EINVAL, e.g. a character device) have nothing to lose.
+  if (!error) {
+    errno = 0;
+    if (::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != ENOTSUP) error = errno_code();
+  }
+#endif
+  errno = 0;
+  if (std::fclose(file) != 0 && !error) error = errno_code();
+  return error;
+}
+
+std::error_code write_atomically(const fs::path& target, std::string_view bytes) {
+  fs::path temporary = target;
+  temporary += ".tmp";
+  std::error_code error;
+  // A ".tmp" left by an interrupted save (or whatever else holds the name, a link included) goes
+  // first, so the write creates a fresh file of ours instead of writing through it.
+  fs::remove(temporary, error);
+  if (error) return error;
+  error = write_file(temporary, bytes);
+  std::error_code ignored;
+  if (error) {
+    fs::remove(temporary, ignored);
+    return error;
+  }
+  fs::rename(temporary, target, error);
+  if (error) fs::remove(temporary, ignored);
+  return error;
+}
+
+std::error_code save(const json& record, const std::string& filename, const fs::path& directory) {
+  // 1. Only a bare hand file name: anything else could land outside the hands directory.
+  if (!hand_file_name(filename)) return std::make_error_code(std::errc::invalid_argument);
+  // 2. The directory, created with its parents on first use.
+  std::error_code error;
+  if (!directory.empty()) {
+    fs::create_directories(directory, error);
+    if (error) return error;
+    if (!fs::is_directory(directory, error)) return error ? error : std::make_error_code(std::errc::not_a_directory);
+  }
+  // 3 and 4. Write beside the target and move it over.
+  return write_atomically(directory / filename, compact(record));
+}
+
+std::vector<std::string> files(const fs::path& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  fs::directory_iterator it(directory, error);
+  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (!name.ends_with(".json")) continue;
+    std::error_code type_error;
+    if (it->is_directory(type_error)) continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end(), std::greater<>());
+  return names;
+}
+
+json read_record(const fs::path& path) {
+  // Only regular files are opened: a pipe or a device under a hand file's name would block or
+  // never end.
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error || !fs::is_regular_file(status)) return read_error("无法读取牌局文件");
+  std::FILE* file = open_file(path, false);
+  if (file == nullptr) return read_error("无法读取牌局文件");
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (!error && size > MAX_BYTES) {
+    std::fclose(file);
+    return read_error("牌局文件过大");
+  }
+  // Read at most one byte past the cap, so a file that grows after the size check is still refused.
+  std::string text;
+  text.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(error ? MAX_BYTES + 1 : size + 1, MAX_BYTES + 1)));
+  std::size_t filled = 0;
+  bool failed = false;
+  while (filled < MAX_BYTES + 1) {
+    if (filled == text.size()) text.resize(std::min<std::size_t>(text.size() * 2 + 4096, MAX_BYTES + 1));
+    const std::size_t got = std::fread(text.data() + filled, 1, text.size() - filled, file);
+    filled += got;
+    if (got == 0) {
+      failed = std::ferror(file) != 0;
+      break;
+    }
+  }
+  std::fclose(file);
+  if (failed) return read_error("无法读取牌局文件");
+  if (filled > MAX_BYTES) return read_error("牌局文件过大");
+  text.resize(filled);
+  if (!nesting_within(text, MAX_DEPTH)) return read_error("记录格式损坏");
+  json parsed = json::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return read_error("记录格式损坏");
+  return {{"record", std::move(parsed)}};
+}
+
+json to_json_value(const Frame& frame) {
+  json event = frame.decision ? json{{"kind", "decision"}, {"seat", frame.event.seat}} : qm::to_json_value(frame.event);
+  return {{"event", std::move(event)}, {"view", qm::to_json_value(frame.view)}, {"decision", frame.decision}};
+}
+
+namespace {
+
+// Everything of the replay but the copy of the record into the result, so that callers handing
+// the record over do not pay for a deep copy. Without frames the same checks run, but no views
+// are taken: those copies of the table cost several times the rules themselves.
+ReplayResult rebuild(const json& record, bool require_complete, bool with_frames) {
+  const auto fail = [](std::string message) {
+    ReplayResult refused;
+    refused.error = std::move(message);
+    return refused;
+  };
+
+  // Field checks, in order; the first failure names the record's fault.
+  if (!is_integer(field(record, "schema_version"), 1, 1)) return fail("暂不支持此版本的记录");
+  const json& stored_stacks = field(record, "starting_stacks");
+  if (!stored_stacks.is_array() || stored_stacks.size() < 2 || stored_stacks.size() > 9) return fail("座位数据无效");
+  std::vector<int> stacks;
+  stacks.reserve(stored_stacks.size());
+  for (const json& stack : stored_stacks) {
+    if (!is_integer(stack, 0, 100000000)) return fail("筹码数据无效");
+    stacks.push_back(static_cast<int>(integer_value(stack)));
+  }
+  const json& small_blind = field(record, "small_blind");
+  const json& big_blind = field(record, "big_blind");
+  if (!is_integer(small_blind, 1, 1000000) || !is_integer(big_blind, 1, 1000000)) return fail("盲注数据无效");
+  if (integer_value(big_blind) < integer_value(small_blind)) return fail("盲注大小无效");
+  const int seat_count = static_cast<int>(stacks.size());
+  const json& button = field(record, "button");
+  const json& hand = field(record, "hand");
+  if (!is_integer(button, 0, seat_count - 1) || !is_integer(hand, 1, 100000000)) return fail("牌局编号无效");
+  const json& stored_deck = field(record, "deck");
+  if (!stored_deck.is_array() || stored_deck.size() != DECK_SIZE) return fail("牌堆数据无效");
+  std::vector<int> deck;
+  deck.reserve(DECK_SIZE);
+  for (const json& card : stored_deck) {
+    if (!is_integer(card, 0, DECK_SIZE - 1)) return fail("牌堆数据无效");
+    deck.push_back(static_cast<int>(integer_value(card)));
+  }
+  const json& stored_events = field(record, "events");
+  if (!stored_events.is_array() || stored_events.size() > static_cast<std::size_t>(MAX_EVENTS)) {
+    return fail("操作记录无效");
+  }
+
+  // 1. A table with the stored stacks and blinds; the deck is given, so the seed never matters.
+  ReplayResult out;
+  auto game = std::make_unique<Table>(stacks, static_cast<int>(integer_value(small_blind)),
+                                      static_cast<int>(integer_value(big_blind)), 0);
+  const json& names = field(record, "seat_names");
+  if (names.is_array()) {
+    const std::size_t named = std::min<std::size_t>(names.size(), stacks.size());
+    for (std::size_t i = 0; i < named; ++i) {
+      std::string name = clean_text(names[i], SEAT_NAME_LIMIT);
+      if (!name.empty()) game->seats[i].name = std::move(name);
+    }
+  }
+  // 2. The started hand carries the record's number.
+  game->hand_number = static_cast<int>(integer_value(hand)) - 1;
+  // 3. Every recorded event becomes a frame; the observer's view may name an actor that is about
+  // to change, so event frames show none.
+  if (with_frames) {
+    out.frames.reserve(stored_events.size() * 2 + 8);
+    game->event_observer = [&frames = out.frames](const TableEvent& event, const PlayerView& view) {
+      Frame& frame = frames.emplace_back();
+      frame.event = event;
+      frame.view = view;
+      frame.view.actor = -1;
+      frame.view.legal = LegalActions{};
+    };
+  }
+  // 4. Deal exactly the stored deck from the stored button.
+  if (std::string refusal = game->start_hand(static_cast<int>(integer_value(button)), deck); !refusal.empty()) {
+    return fail(std::move(refusal));
+  }
+  // 5. Apply the stored decisions; everything else the engine must recompute by itself.
+  for (const json& entry : stored_events) {
+    if (!entry.is_object()) return fail("操作格式损坏");
+    const auto* kind = field(entry, "kind").get_ptr<const json::string_t*>();
+    if (kind == nullptr || *kind != "action") continue;
+    const json& seat = field(entry, "seat");
+    const json& to = field(entry, "to");
+    if (!is_integer(seat, 0, seat_count - 1) || !is_integer(to, 0, 900000000)) return fail("下注格式损坏");
+    const auto* action = field(entry, "action").get_ptr<const json::string_t*>();
+    if (action == nullptr || (*action != "fold" && *action != "check" && *action != "call" && *action != "raise")) {
+      return fail("未知操作");
+    }
+    if (with_frames) {
+      Frame& decision = out.frames.emplace_back();
+      decision.decision = true;
+      decision.event.kind = EventKind::Action;
+      decision.event.phase = game->phase;
+      decision.event.seq = -1;
+      decision.event.seat = game->actor;
+      decision.view = game->view_for(0);
+    }
+    const std::string refusal =
+        game->act(static_cast<int>(integer_value(seat)), *action, static_cast<int>(integer_value(to)));
+    if (!refusal.empty()) return fail("无法重建牌局：" + refusal);
+  }
+  // 6. The table outlives this call; its observer must not keep pointing into our frames.
+  game->event_observer = nullptr;
+  // 7.
+  if (require_complete && game->phase != Phase::Complete) return fail("记录尚未完成");
+  // 8. Stored numbers may be doubles and the rebuilt ones integers; they compare by value, which is
+  // what a write and read of both sides would give. The comparison follows the rebuilt hand's
+  // shape, so it never descends into a hostile stored value further than a real record goes.
+  bool same = stored_events.size() == game->events.size();
+  for (std::size_t i = 0; same && i < game->events.size(); ++i) same = same_event(stored_events[i], game->events[i]);
+  if (!same || !same_result(field(record, "result"), game->result)) return fail("记录与规则重算结果不一致");
+  // 9.
+  out.net = game->seats[0].stack - stacks[0];
+  if (with_frames) out.final_view = game->view_for(0);
+  out.game = std::move(game);
+  return out;
+}
+
+}  // namespace
+
+ReplayResult replay(const json& record, bool require_complete) {
+  ReplayResult out = rebuild(record, require_complete, true);
+  if (out.ok()) out.record = record;
+  return out;
+}
+
+ReplayResult replay(json&& record, bool require_complete) {
+  ReplayResult out = rebuild(record, require_complete, true);
+  if (out.ok()) out.record = std::move(record);
+  return out;
+}
+
+std::string verify(const json& record, bool require_complete) {
+  return rebuild(record, require_complete, false).error;
+}
+
+}  // namespace qm::History
