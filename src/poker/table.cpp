@@ -1,8 +1,10 @@
 #include "poker/table.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
+#include "poker/fast_rank.h"
 #include "poker/player_names.h"
 
 namespace qm {
@@ -13,6 +15,37 @@ namespace {
 
 constexpr std::array<std::string_view, 6> PHASE_NAMES = {"idle", "preflop", "flop", "turn", "river", "complete"};
 constexpr std::array<std::string_view, 6> KIND_NAMES = {"start", "blind", "action", "street", "refund", "finish"};
+
+// How many kickers each category packs into its score.
+constexpr std::array<int, 9> KICKER_COUNT = {5, 4, 3, 3, 1, 5, 2, 2, 1};
+
+// The evaluation Evaluator::evaluate reports for these cards, built from the fast scorer: the score of
+// all the cards is the best five's, the kickers are unpacked from it, and the chosen five is the first
+// subset by positions in lexicographic order that reaches it, which is the one the evaluator's search
+// keeps. The evaluator builds a full record for each of the 21 subsets, which at a nine-seat showdown
+// costs several times as much as all the rest of the hand.
+Evaluation showdown_evaluation(const Card* cards, int count) {
+  Evaluation out;
+  out.score = Rank::score(cards, count);
+  out.category = score_category(out.score);
+  out.name = std::string(NAMES[out.category]);
+  int unit = SCORE_KICKER1;
+  for (int i = 0; i < KICKER_COUNT[out.category]; ++i, unit /= 15) out.kickers.push_back(out.score / unit % 15);
+  std::array<Card, 5> five{};
+  for (int a = 0; a < count; ++a)
+    for (int b = a + 1; b < count; ++b)
+      for (int c = b + 1; c < count; ++c)
+        for (int d = c + 1; d < count; ++d)
+          for (int e = d + 1; e < count; ++e) {
+            five = {cards[a], cards[b], cards[c], cards[d], cards[e]};
+            if (Rank::score(five.data(), 5) == out.score) {
+              out.cards.assign(five.begin(), five.end());
+              return out;
+            }
+          }
+  // Unreachable while the two scorers agree; the evaluator's own answer is the safe one if not.
+  return Evaluator::evaluate(std::span<const Card>(cards, static_cast<std::size_t>(count)));
+}
 
 json seat_map(const std::vector<int>& per_seat) {
   json out = json::object();
@@ -479,9 +512,10 @@ void Table::finish_with_showdown() {
   std::vector<int> scores(n, -1);
   for (const Seat& s : seats) {
     if (!s.live()) continue;
-    std::vector<Card> cards = s.hole;
-    cards.insert(cards.end(), board.begin(), board.end());
-    Evaluation evaluation = Evaluator::evaluate(cards);
+    std::array<Card, 7> cards{};
+    const int count = static_cast<int>(s.hole.size() + board.size());
+    std::copy(board.begin(), board.end(), std::copy(s.hole.begin(), s.hole.end(), cards.begin()));
+    Evaluation evaluation = showdown_evaluation(cards.data(), count);
     scores[s.id] = evaluation.score;
     outcome.ranks[s.id] = std::move(evaluation);
   }
