@@ -1,0 +1,59 @@
+#include "ui/info_sheet.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/style.h"
+#include "ui/touch_scroll.h"
+
+namespace qm {
+
+namespace InfoRules {
+
+bool shows_configure(bool table_open, int seat, int seats) { return table_open && seat >= 1 && seat < seats; }
+
+QString seat_heading(const QString& name) { return name + QStringLiteral(" · 座位详情"); }
+
+QString seat_details(const QString& tooltip, const QString& model, const QString& status,
+                     const std::vector<Card>& visible_hole) {
+  QString text = tooltip;
+  if (!model.isEmpty()) text += QStringLiteral("\nAI 模型：") + model;
+  // A seat with nothing to report has no status line rather than an empty one.
+  text += QStringLiteral("\n\n");
+  if (!status.isEmpty()) text += status + QStringLiteral("\n");
+  text += QStringLiteral("底牌：");
+  text += visible_hole.empty() ? QStringLiteral("未公开") : QString::fromStdString(cards_text(visible_hole));
+  return text;
+}
+
+int sheet_height(bool with_inspector) { return with_inspector ? INSPECTOR_HEIGHT : HEIGHT; }
+
+}  // namespace InfoRules
+
+InfoSheet::InfoSheet(QWidget* host) : BottomSheet(host, true) {
+  text_ = UI::label(QString(), 17, UI::TEXT);
+  text_->setTextFormat(Qt::PlainText);
+  text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  content()->addWidget(text_);
+  content()->addStretch(1);
+  configure_ = UI::button(QStringLiteral("配置这位对手"), {}, UI::BUTTON, 50);
+  configure_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  footer()->addWidget(configure_);
+  configure_->hide();
+  connect(configure_, &QPushButton::clicked, this, [this] {
+    if (TouchScroll::may_activate(configure_)) emit configure_requested(seat_);
+  });
+}
+
+void InfoSheet::show_info(const QString& heading, const QString& text, int seat, bool configure_shown, int height) {
+  text_->setText(text);
+  seat_ = seat;
+  configure_->setVisible(configure_shown);
+  preferred_height = height;
+  open(heading);
+}
+
+QString InfoSheet::text() const { return text_->text(); }
+
+}  // namespace qm
