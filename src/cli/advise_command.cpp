@@ -1,0 +1,43 @@
+#include "cli/advise_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include "poker/advisor.h"
+#include "poker/history.h"
+
+namespace qm::cli {
+
+int run_advise(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "usage: quillmere-cli advise FILE\n";
+    return 2;
+  }
+  const nlohmann::json read = History::read_record(args[0]);
+  if (const auto it = read.find("error"); it != read.end()) {
+    err << (it->is_string() ? it->get<std::string>() : std::string("记录格式损坏")) << '\n';
+    return 1;
+  }
+  const auto record = read.find("record");
+  if (record == read.end() || !record->is_object()) {
+    err << "记录格式损坏\n";
+    return 1;
+  }
+  const History::ReplayResult replay = History::replay(*record);
+  if (!replay.ok()) {
+    err << replay.error << '\n';
+    return 1;
+  }
+  int decision = 0;
+  for (const History::Frame& frame : replay.frames) {
+    if (!frame.decision || frame.event.seat != 0) continue;
+    Advisor advisor(frame.view);
+    while (!advisor.is_done()) advisor.step();
+    nlohmann::ordered_json line = nlohmann::ordered_json::object();
+    line["decision"] = decision++;
+    line["analysis"] = to_json_value(advisor.result());
+    out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  }
+  return 0;
+}
+
+}  // namespace qm::cli

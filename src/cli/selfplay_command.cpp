@@ -1,0 +1,202 @@
+// selfplay: hands played headlessly by the built-in bot at every seat, written as hand files the
+// app's history opens. Everything random hangs off the one seed (the table's shuffles and each
+// seat's bot), so a seed reproduces the same deals and actions.
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "poker/crypto.h"
+#include "poker/history.h"
+#include "poker/local_bot.h"
+#include "poker/table.h"
+
+namespace qm::cli {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int SMALL_BLIND = 5;
+constexpr int BIG_BLIND = 10;
+constexpr int MAX_HANDS = 1000000;
+// A hand of 2 to 9 seats ends long before this; more means a decision loop went wrong.
+constexpr int MAX_ACTIONS_PER_HAND = 1000;
+
+struct Options {
+  int seats = 0;
+  int hands = 0;
+  std::optional<std::int64_t> seed;
+  std::filesystem::path out;
+  int depth = 100;
+  int level = 1;
+  int style = 0;
+};
+
+std::optional<std::int64_t> parse_integer(const std::string& text) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+// "" or the reason the command line is refused.
+std::string parse(const std::vector<std::string>& args, Options& options) {
+  bool seats = false, hands = false, out = false;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    const std::string& flag = args[i];
+    if (i + 1 >= args.size()) return flag + " 缺少取值";
+    const std::string& text = args[i + 1];
+    if (flag == "--out") {
+      if (text.empty()) return "--out 需要一个目录";
+      options.out = text;
+      out = true;
+      continue;
+    }
+    const std::optional<std::int64_t> value = parse_integer(text);
+    const auto within = [&](std::int64_t low, std::int64_t high) { return value && *value >= low && *value <= high; };
+    if (flag == "--seats") {
+      if (!within(2, 9)) return "--seats 必须是 2 到 9";
+      options.seats = static_cast<int>(*value);
+      seats = true;
+    } else if (flag == "--hands") {
+      if (!within(1, MAX_HANDS)) return "--hands 必须是 1 到 " + std::to_string(MAX_HANDS);
+      options.hands = static_cast<int>(*value);
+      hands = true;
+    } else if (flag == "--seed") {
+      if (!value) return "--seed 必须是整数";
+      options.seed = *value;
+    } else if (flag == "--depth") {
+      if (!value || (*value != 50 && *value != 100 && *value != 200)) return "--depth 必须是 50、100 或 200";
+      options.depth = static_cast<int>(*value);
+    } else if (flag == "--level") {
+      if (!within(0, 2)) return "--level 必须是 0 到 2";
+      options.level = static_cast<int>(*value);
+    } else if (flag == "--style") {
+      if (!within(0, 2)) return "--style 必须是 0 到 2";
+      options.style = static_cast<int>(*value);
+    } else {
+      return "未知选项：" + flag;
+    }
+  }
+  if (!seats || !hands || !options.seed || !out) return "需要 --seats、--hands、--seed 和 --out";
+  return "";
+}
+
+// Local date and time as the app stores it: year-month-day, a space, hours:minutes:seconds.
+std::string local_time_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) > 0 ? text : "";
+}
+
+// Each seat's bot gets its own stream, derived from the run's seed and the seat, so adding a
+// seat does not shift the others' choices.
+std::int64_t bot_seed(std::int64_t seed, int seat) {
+  return static_cast<std::int64_t>(text_hash("selfplay:" + std::to_string(seed) + ":" + std::to_string(seat)) >> 1);
+}
+
+// A seat without chips would sit out every later hand and the table would shrink; so as soon as
+// any seat busts, the whole table is bought back in at full depth and stays an N-seat table.
+bool needs_rebuy(const Table& table) {
+  for (const Seat& seat : table.seats) {
+    if (seat.stack <= 0) return true;
+  }
+  return false;
+}
+
+// The completed record with the keys the app adds when it saves a hand. No seat is a model seat
+// and there is no table talk; every seat 1..n−1 has the run's level and style throughout.
+json hand_file(const Table& table, const Options& options, const std::string& saved_at) {
+  json record = table.completed_record();
+  const int others = table.seat_count() - 1;
+  json profiles = json::array();
+  for (int i = 0; i < others; ++i) profiles.push_back({{"difficulty", options.level}, {"aggression", options.style}});
+  record["ai_dialogue"] = json::array();
+  record["online_seats"] = std::vector<bool>(static_cast<std::size_t>(others), false);
+  record["id"] = History::hand_id(record);
+  record["difficulty"] = options.level;
+  record["bot_version"] = LocalBot::VERSION;
+  record["opponents"] = profiles;
+  record["opponent_changes"] = json::array({{{"event", 0}, {"profiles", profiles}}});
+  record["table_size"] = table.seat_count();
+  record["saved_at"] = saved_at;
+  return record;
+}
+
+std::string file_name(std::int64_t seed, int hand, int width) {
+  std::string number = std::to_string(hand);
+  if (static_cast<int>(number.size()) < width) number.insert(0, static_cast<std::size_t>(width) - number.size(), '0');
+  return "selfplay-" + std::to_string(seed) + "-" + number + ".json";
+}
+
+}  // namespace
+
+int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options options;
+  if (const std::string refusal = parse(args, options); !refusal.empty()) {
+    err << refusal << "\n用法：quillmere-cli selfplay --seats N --hands K --seed S --out 目录 "
+                      "[--depth 50|100|200] [--level 0-2] [--style 0-2]\n";
+    return 2;
+  }
+  std::int64_t seed = *options.seed;
+  if (seed < 0) {
+    seed = static_cast<std::int64_t>(secure_random_u64() >> 2);
+    err << "随机种子：" << seed << '\n';
+  }
+  // Hand numbers are zero-padded to one width so the names sort in playing order.
+  const int width = std::max<int>(4, static_cast<int>(std::to_string(options.hands).size()));
+
+  const std::vector<int> stacks(static_cast<std::size_t>(options.seats), options.depth * BIG_BLIND);
+  auto table = std::make_unique<Table>(stacks, SMALL_BLIND, BIG_BLIND, seed);
+  std::vector<LocalBot> bots;
+  for (int seat = 0; seat < options.seats; ++seat) bots.emplace_back(bot_seed(seed, seat), options.style, options.level);
+
+  for (int played = 0; played < options.hands; ++played) {
+    int button = -1;  // the table's own rotation
+    if (played > 0 && needs_rebuy(*table)) {
+      // A fresh table at full depth, as the app's rebuy gives. The shuffle stream, the hand
+      // numbers and the button's rotation carry on, so the run stays one reproducible sequence
+      // with unique names and no seat gets the button more often than the others.
+      auto fresh = std::make_unique<Table>(stacks, SMALL_BLIND, BIG_BLIND, seed);
+      fresh->rng().set_state(table->rng().state());
+      fresh->hand_number = table->hand_number;
+      button = (table->button + 1) % options.seats;
+      table = std::move(fresh);
+    }
+    if (const std::string refusal = table->start_hand(button); !refusal.empty()) {
+      err << "无法开始牌局：" << refusal << '\n';
+      return 1;
+    }
+    for (int step = 0; table->actor >= 0; ++step) {
+      const int seat = table->actor;
+      const Decision decision = bots[static_cast<std::size_t>(seat)].choose(table->view_for(seat));
+      const std::string refusal = step < MAX_ACTIONS_PER_HAND ? table->act(seat, decision) : "行动次数超出上限";
+      if (!refusal.empty()) {
+        err << "第 " << table->hand_number << " 手，座位 " << seat << "：" << refusal << '\n';
+        return 1;
+      }
+    }
+    const json record = hand_file(*table, options, local_time_text());
+    const std::string name = file_name(seed, table->hand_number, width);
+    if (const std::error_code error = History::save(record, name, options.out)) {
+      err << "保存失败：" << (options.out / name).string() << "：" << error.message() << '\n';
+      return 1;
+    }
+    out << (options.out / name).string() << '\t' << record["id"].get<std::string>() << '\n';
+  }
+  return 0;
+}
+
+}  // namespace qm::cli
