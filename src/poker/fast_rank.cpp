@@ -1,6 +1,14 @@
 #include "poker/fast_rank.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace qm::Rank {
 
@@ -86,7 +94,325 @@ int score_reference(const Card* cards, int count) {
               np > 4 ? present[4] : 0);
 }
 
-int score(const Card* cards, int count) { return score_reference(cards, count); }
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Lookup tables.
+//
+// The thirteen rank indices fall into three parts: A = 0..3 (twos to fives), B = 4..7 (sixes to
+// nines), C = 8..12 (tens to aces). The i-th rank of a part adds MULT[i] to that part's key. These
+// are the smallest increasing multipliers, found greedily, for which every multiset of at most seven
+// cards with at most four of a rank has a sum of its own, so a part's key names its rank counts.
+//
+// A hand without a flush is scored by its rank counts alone. The rank multisets of at most seven
+// cards are numbered without gaps: ordered by C multiset, then by B multiset by size, then by A
+// multiset by size, the number is base_c[C key] + off_b[B key, C size] + rank_a[A key]. Ordering B and
+// A by size makes the multisets that still fit into what the other parts leave a prefix of the list,
+// so each part's contribution depends only on its own key and the room left.
+//
+// Only five or more cards can make a flush, and then (with at most seven cards) neither quads nor a
+// full house is possible, so the score depends only on the flush suit's rank mask.
+
+constexpr std::array<int, 5> MULT = {1, 5, 24, 112, 521};
+constexpr int MAX_CARDS = 7;
+constexpr int MAX_PER_RANK = 4;
+
+// Calls visit(key, size, counts) for every multiset over the first `ranks` ranks of a part, sizes
+// increasing, and within a size by counts read as a base-5 number.
+template <class Visit>
+constexpr void for_each_multiset(int ranks, Visit&& visit) {
+  int combinations = 1;
+  for (int i = 0; i < ranks; ++i) combinations *= MAX_PER_RANK + 1;
+  for (int size = 0; size <= MAX_CARDS; ++size) {
+    for (int code = 0; code < combinations; ++code) {
+      std::array<int, 5> counts{};
+      int total = 0, key = 0;
+      for (int i = 0, rest = code; i < ranks; ++i, rest /= MAX_PER_RANK + 1) {
+        counts[i] = rest % (MAX_PER_RANK + 1);
+        total += counts[i];
+        key += counts[i] * MULT[i];
+      }
+      if (total == size) visit(key, size, counts);
+    }
+  }
+}
+
+constexpr int key_span(int ranks) {
+  int top = 0;
+  for_each_multiset(ranks, [&](int key, int, const std::array<int, 5>&) { top = std::max(top, key); });
+  return top + 1;
+}
+
+constexpr bool keys_unique(int ranks) {
+  std::array<bool, 4096> seen{};
+  bool unique = true;
+  for_each_multiset(ranks, [&](int key, int, const std::array<int, 5>&) {
+    if (seen[key]) unique = false;
+    seen[key] = true;
+  });
+  return unique;
+}
+
+constexpr std::array<int, MAX_CARDS + 1> size_histogram(int ranks) {
+  std::array<int, MAX_CARDS + 1> histogram{};
+  for_each_multiset(ranks, [&](int, int size, const std::array<int, 5>&) { ++histogram[size]; });
+  return histogram;
+}
+
+constexpr int count_multisets() {
+  const auto a = size_histogram(4), b = size_histogram(4), c = size_histogram(5);
+  int total = 0;
+  for (int sc = 0; sc <= MAX_CARDS; ++sc)
+    for (int sb = 0; sb + sc <= MAX_CARDS; ++sb)
+      for (int sa = 0; sa + sb + sc <= MAX_CARDS; ++sa) total += a[sa] * b[sb] * c[sc];
+  return total;
+}
+
+static_assert(keys_unique(4) && keys_unique(5));
+
+constexpr int SPAN_A = key_span(4);  // also the span of a B key
+constexpr int SPAN_C = key_span(5);
+constexpr int MULTISETS = count_multisets();
+
+// Layout of the per-hand sum, in sixteen-bit fields so that each takes a shift and at most a zero
+// extension: bits 0-15 four suit counters, 16-31 the A key, 32-47 the B field, 48-63 the C key.
+// The suit counters start at 3, so bit 3 of a counter is set exactly when its suit holds five or
+// more cards, and one 32-bit test finds a flush. C cards also add one SPAN_A to the B field, which
+// then says both the B key and how many C cards there are.
+constexpr int SHIFT_A = 16, SHIFT_B = 32, SHIFT_C = 48;
+constexpr int B_FIELD_SPAN = SPAN_A * (MAX_CARDS + 1);
+static_assert(SPAN_A <= 0x10000 && B_FIELD_SPAN <= 0x10000 && SPAN_C <= 0x10000);
+constexpr std::uint64_t SUIT_BIAS = 0x3333;
+constexpr std::uint64_t FLUSH_FLAGS = 0x8888;
+
+constexpr std::array<std::uint64_t, DECK_SIZE> make_card_keys() {
+  std::array<std::uint64_t, DECK_SIZE> keys{};
+  for (Card card = 0; card < DECK_SIZE; ++card) {
+    const int r = rank_index(card);
+    std::uint64_t key = 1ull << (4 * suit_index(card));
+    if (r < 4) {
+      key += std::uint64_t(MULT[r]) << SHIFT_A;
+    } else if (r < 8) {
+      key += std::uint64_t(MULT[r - 4]) << SHIFT_B;
+    } else {
+      key += (std::uint64_t(MULT[r - 8]) << SHIFT_C) + (std::uint64_t(SPAN_A) << SHIFT_B);
+    }
+    keys[card] = key;
+  }
+  return keys;
+}
+
+// Bit 16 * suit + rank index: OR-ing a hand's cards gives the rank mask of every suit at once.
+constexpr std::array<std::uint64_t, DECK_SIZE> make_suit_bits() {
+  std::array<std::uint64_t, DECK_SIZE> bits{};
+  for (Card card = 0; card < DECK_SIZE; ++card) bits[card] = 1ull << (16 * suit_index(card) + rank_index(card));
+  return bits;
+}
+
+constexpr std::array<std::uint64_t, DECK_SIZE> CARD_KEY = make_card_keys();
+constexpr std::array<std::uint64_t, DECK_SIZE> CARD_SUIT_BIT = make_suit_bits();
+
+// Scores need 23 bits, so the per-multiset table stores three little-endian bytes each and is
+// read with one four-byte load: a quarter smaller than whole integers, and no second lookup.
+constexpr int SCORE_BYTES = 3;
+static_assert(8 * SCORE_CATEGORY + 14 * SCORE_KICKER1 < (1 << (8 * SCORE_BYTES)));
+
+// The three part tables hold byte offsets into `scores` (multiset number times SCORE_BYTES), which
+// saves the hot path a multiplication.
+struct Tables {
+  std::array<std::uint32_t, SPAN_C> base_c{};
+  std::array<std::uint16_t, B_FIELD_SPAN> off_b{};  // within a C block, so small
+  std::array<std::uint16_t, SPAN_A> rank_a{};
+  std::array<std::uint8_t, SCORE_BYTES * MULTISETS + 1> scores{};  // +1: the last load stays inside
+  std::array<int, 1 << 13> flush{};  // by the flush suit's rank-index mask
+};
+
+// Constant-initialised, so it exists before any other translation unit's start-up code runs.
+Tables g_tables;
+
+struct PartMultiset {
+  int key = 0;
+  int size = 0;
+  std::array<int, 5> counts{};
+};
+
+std::vector<PartMultiset> part_multisets(int ranks) {
+  std::vector<PartMultiset> list;
+  for_each_multiset(ranks, [&](int key, int size, const std::array<int, 5>& counts) {
+    list.push_back({key, size, counts});
+  });
+  return list;
+}
+
+int flush_mask_score(unsigned rank_index_mask) {
+  const unsigned values = rank_index_mask << 2;
+  if (int high = straight_high(values)) return pack(8, high);
+  int k[5] = {0, 0, 0, 0, 0};
+  int found = 0;
+  for (int r = 14; r >= 2 && found < 5; --r) {
+    if (values & (1u << r)) k[found++] = r;
+  }
+  return pack(5, k[0], k[1], k[2], k[3], k[4]);
+}
+
+void store_score(Tables& t, std::uint32_t offset, int score) {
+  for (int i = 0; i < SCORE_BYTES; ++i) t.scores[offset + i] = std::uint8_t(score >> (8 * i));
+}
+
+inline int load_score(std::uint32_t offset) {
+  const std::uint8_t* at = g_tables.scores.data() + offset;
+  std::uint32_t word;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, at, sizeof word);
+  } else {
+    word = std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16;
+  }
+  return static_cast<int>(word & 0xFFFFFF);
+}
+
+void build(Tables& t) {
+  const auto list_a = part_multisets(4), list_b = part_multisets(4), list_c = part_multisets(5);
+
+  // Step 1. A: position in size order, and how many A multisets have at most each size.
+  std::array<std::uint32_t, MAX_CARDS + 1> fit_a{};
+  for (std::size_t i = 0; i < list_a.size(); ++i) {
+    t.rank_a[list_a[i].key] = static_cast<std::uint16_t>(SCORE_BYTES * i);
+    for (int room = list_a[i].size; room <= MAX_CARDS; ++room) ++fit_a[room];
+  }
+  // Step 2. B, for each number of C cards: the multisets before it that fit, each followed by
+  // every A multiset that still fits; fit_ba[room] counts all (B, A) pairs of at most room cards.
+  std::array<std::uint32_t, MAX_CARDS + 1> fit_ba{};
+  for (int c_cards = 0; c_cards <= MAX_CARDS; ++c_cards) {
+    const int room = MAX_CARDS - c_cards;
+    std::uint32_t offset = 0;
+    for (const PartMultiset& b : list_b) {
+      if (b.size > room) continue;
+      t.off_b[b.key + SPAN_A * c_cards] = static_cast<std::uint16_t>(SCORE_BYTES * offset);
+      offset += fit_a[room - b.size];
+    }
+    fit_ba[room] = offset;
+  }
+  assert(SCORE_BYTES * fit_ba[MAX_CARDS] <= 0x10000);
+  // Step 3. C: the blocks of every C multiset before it.
+  std::uint32_t base = 0;
+  for (const PartMultiset& c : list_c) {
+    t.base_c[c.key] = SCORE_BYTES * base;
+    base += fit_ba[MAX_CARDS - c.size];
+  }
+  assert(base == MULTISETS);
+
+  // Step 4. Score one hand of each rank multiset; suits go round so no suit holds five cards.
+  std::array<Card, MAX_CARDS> cards{};
+  for (const PartMultiset& c : list_c) {
+    for (const PartMultiset& b : list_b) {
+      if (b.size + c.size > MAX_CARDS) continue;
+      for (const PartMultiset& a : list_a) {
+        if (a.size + b.size + c.size > MAX_CARDS) continue;
+        int n = 0;
+        auto add = [&](const PartMultiset& part, int first_rank) {
+          for (int i = 0; i < 5; ++i)
+            for (int k = 0; k < part.counts[i]; ++k, ++n) cards[n] = make_card(first_rank + i, n % 4);
+        };
+        add(a, 0);
+        add(b, 4);
+        add(c, 8);
+        const std::uint32_t offset = t.base_c[c.key] + t.off_b[b.key + SPAN_A * c.size] + t.rank_a[a.key];
+        assert(offset < SCORE_BYTES * MULTISETS && offset % SCORE_BYTES == 0);
+        store_score(t, offset, score_reference(cards.data(), n));
+      }
+    }
+  }
+
+  // Step 5. Flushes and straight flushes by the suit's rank mask.
+  for (unsigned mask = 0; mask < t.flush.size(); ++mask) t.flush[mask] = flush_mask_score(mask);
+}
+
+// Set once the tables are complete; the hot path reads this rather than a function-local guard,
+// so that it needs no call and no stack frame.
+std::atomic<bool> g_ready{false};
+
+void ensure_built() {
+  static const bool built = [] {
+    build(g_tables);
+    g_ready.store(true, std::memory_order_release);
+    return true;
+  }();
+  (void)built;
+}
+
+inline int lookup(std::uint64_t sum) {
+  const std::uint32_t offset = g_tables.base_c[std::uint16_t(sum >> SHIFT_C)] +
+                               g_tables.off_b[std::uint16_t(sum >> SHIFT_B)] +
+                               g_tables.rank_a[std::uint16_t(sum >> SHIFT_A)];
+  return load_score(offset);
+}
+
+// Out of line, as is the first-use path below, so that the hot path stays a leaf function.
+[[gnu::noinline]] int flush_score(const Card* cards, int count, std::uint64_t sum) {
+  // With seven cards or fewer only one suit can hold five; the highest flagged is the last in
+  // suit order either way.
+  const unsigned flags = static_cast<unsigned>(sum & FLUSH_FLAGS);
+  const int suit = (std::bit_width(flags) - 1) >> 2;
+  std::uint64_t bits = 0;
+  for (int i = 0; i < count; ++i) bits |= CARD_SUIT_BIT[cards[i]];
+  return g_tables.flush[(bits >> (16 * suit)) & 0x1FFF];
+}
+
+[[gnu::noinline]] int build_and_score(const Card* cards, int count) {
+  ensure_built();
+  return score(cards, count);
+}
+
+// A fixed count unrolls the sum. Kept out of line so that each stays a leaf without a stack
+// frame; the entry points reach it with a jump.
+template <int N>
+[[gnu::noinline]] int score_fixed(const Card* cards) {
+  if (!g_ready.load(std::memory_order_acquire)) [[unlikely]]
+    return build_and_score(cards, N);
+  std::uint64_t sum = SUIT_BIAS;
+  [&]<int... I>(std::integer_sequence<int, I...>) {
+    assert(((cards[I] >= 0 && cards[I] < DECK_SIZE) && ...));
+    sum += (CARD_KEY[cards[I]] + ...);
+  }(std::make_integer_sequence<int, N>{});
+  if (sum & FLUSH_FLAGS) [[unlikely]]
+    return flush_score(cards, N, sum);
+  return lookup(sum);
+}
+
+// Fewer than five cards: no flush is possible.
+int score_short(const Card* cards, int count) {
+  if (!g_ready.load(std::memory_order_acquire)) [[unlikely]]
+    return build_and_score(cards, count);
+  std::uint64_t sum = SUIT_BIAS;
+  for (int i = 0; i < count; ++i) {
+    assert(cards[i] >= 0 && cards[i] < DECK_SIZE);
+    sum += CARD_KEY[cards[i]];
+  }
+  return lookup(sum);
+}
+
+}  // namespace
+
+int score7(const Card* cards) { return score_fixed<7>(cards); }
+
+int score(const Card* cards, int count) {
+  if (count == 7) [[likely]]
+    return score_fixed<7>(cards);
+  switch (count) {
+    case 6: return score_fixed<6>(cards);
+    case 5: return score_fixed<5>(cards);
+    default:
+      // The suit counters and the tables cover at most seven cards.
+      return count > MAX_CARDS ? score_reference(cards, count) : score_short(cards, count);
+  }
+}
+
 int score(std::span<const Card> cards) { return score(cards.data(), static_cast<int>(cards.size())); }
+
+void prepare() { ensure_built(); }
+
+std::size_t table_bytes() {
+  return sizeof(g_tables) + sizeof(CARD_KEY) + sizeof(CARD_SUIT_BIT);
+}
 
 }  // namespace qm::Rank
