@@ -65,8 +65,12 @@ TEST(TableLayout, PanelsHugTheirEdgeStayInsideAndTheUserSitsBottomCentre) {
         EXPECT_LE(r.right(), view.width() - 4);
         EXPECT_LE(r.bottom(), view.height() - 4);
         const double fx = seat == 0 ? 0.5 : TableLayout::seat_fraction(n, seat, view.height()).x();
-        if (fx < 0.2) EXPECT_DOUBLE_EQ(r.left(), 4);
-        if (fx > 0.8) EXPECT_DOUBLE_EQ(r.right(), view.width() - 4);
+        if (fx < 0.2) {
+          EXPECT_DOUBLE_EQ(r.left(), 4);
+        }
+        if (fx > 0.8) {
+          EXPECT_DOUBLE_EQ(r.right(), view.width() - 4);
+        }
         for (int other = seat + 1; other < n; ++other) {
           EXPECT_FALSE(overlaps(r, TableLayout::seat_rect(n, other, view))) << n << ": " << seat << "/" << other;
         }
@@ -162,7 +166,9 @@ TEST(TableLayout, BetMarkersNeverOverlapAnythingInGeneratedViews) {
         EXPECT_FALSE(overlaps(s.marker, scene.centre.pot_obstacle())) << round;
         for (const SeatScene& t : scene.seats) {
           EXPECT_FALSE(overlaps(s.marker, t.panel)) << round << " seat " << s.id << " panel " << t.id;
-          if (t.id != s.id && t.marker_visible) EXPECT_FALSE(overlaps(s.marker, t.marker)) << round;
+          if (t.id != s.id && t.marker_visible) {
+            EXPECT_FALSE(overlaps(s.marker, t.marker)) << round;
+          }
         }
       }
     }

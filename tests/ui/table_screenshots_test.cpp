@@ -69,7 +69,9 @@ TEST(TableScreenshots, EveryCombinationRendersWithCleanLayoutAndCjkGlyphs) {
     ASSERT_EQ(static_cast<int>(scene.seats.size()), shot.seats);
     if (shot.stage == Stage::ShowdownSidePot) {
       EXPECT_TRUE(scene.complete);
-      if (shot.seats > 2) EXPECT_GE(view.result.pots.size(), 2u);
+      if (shot.seats > 2) {
+        EXPECT_GE(view.result.pots.size(), 2u);
+      }
     }
     if (shot.stage == Stage::RiverBets) {
       int markers = 0;
@@ -80,7 +82,9 @@ TEST(TableScreenshots, EveryCombinationRendersWithCleanLayoutAndCjkGlyphs) {
     for (const SeatScene& s : scene.seats) {
       EXPECT_TRUE(area.contains(s.panel)) << "seat " << s.id;
       for (const SeatScene& t : scene.seats) {
-        if (t.id != s.id) EXPECT_FALSE(TableLayout::overlaps(s.panel, t.panel)) << s.id << " and " << t.id;
+        if (t.id != s.id) {
+          EXPECT_FALSE(TableLayout::overlaps(s.panel, t.panel)) << s.id << " and " << t.id;
+        }
       }
       if (!s.marker_visible) continue;
       EXPECT_TRUE(area.contains(s.marker));
