@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli_test_support.h"
 #include "poker/table.h"
 
 namespace qm::cli {
@@ -17,26 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Outcome {
-  int code = 0;
-  std::string out;
-  std::string err;
-};
+using test::lines;
+using test::Outcome;
 
-Outcome advise(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Outcome result;
-  result.code = run_advise(args, out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
+// The words after "advise", through the same dispatcher as the program.
+Outcome advise(std::vector<std::string> args) {
+  args.insert(args.begin(), "advise");
+  return test::run_line(args);
 }
 
 class AdviseCommand : public ::testing::Test {
