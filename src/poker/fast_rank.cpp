@@ -101,20 +101,23 @@ namespace {
 //
 // The thirteen rank indices fall into three parts: A = 0..3 (twos to fives), B = 4..7 (sixes to
 // nines), C = 8..12 (tens to aces). The i-th rank of a part adds MULT[i] to that part's key. These
-// are the smallest increasing multipliers, found greedily, for which every multiset of at most seven
-// cards with at most four of a rank has a sum of its own, so a part's key names its rank counts.
+// are the smallest increasing multipliers, found greedily, for which every multiset of at most
+// seven cards with at most four of a rank has a sum of its own, so a part's key names its counts.
 //
-// A hand without a flush is scored by its rank counts alone. The rank multisets of at most seven
-// cards are numbered without gaps: ordered by C multiset, then by B multiset by size, then by A
-// multiset by size, the number is base_c[C key] + off_b[B key, C size] + rank_a[A key]. Ordering B and
-// A by size makes the multisets that still fit into what the other parts leave a prefix of the list,
-// so each part's contribution depends only on its own key and the room left.
+// A hand without a flush is scored by its rank counts alone. For each hand size n of 5, 6 and 7,
+// the rank multisets of exactly n cards are numbered without gaps, by C multiset, then B, then A:
+// the number is base_c[C key, n] + off_b[B key, room] + rank_a[A key], where room = n - (C cards) is
+// what C leaves to B and A, off_b counts the (B, A) pairs before B that fill that room, and rank_a
+// is the position of A among the A multisets of its size. A numbering per size keeps the seven-card
+// entries, the ones sampling loops hit, in one block rather than spread among smaller hands'.
 //
 // Only five or more cards can make a flush, and then (with at most seven cards) neither quads nor a
 // full house is possible, so the score depends only on the flush suit's rank mask.
 
 constexpr std::array<int, 5> MULT = {1, 5, 24, 112, 521};
+constexpr int MIN_CARDS = 5;  // fewer cannot make a hand and are scored by the reference
 constexpr int MAX_CARDS = 7;
+constexpr int HAND_SIZES = MAX_CARDS - MIN_CARDS + 1;
 constexpr int MAX_PER_RANK = 4;
 
 // Calls visit(key, size, counts) for every multiset over the first `ranks` ranks of a part, sizes
@@ -159,12 +162,13 @@ constexpr std::array<int, MAX_CARDS + 1> size_histogram(int ranks) {
   return histogram;
 }
 
-constexpr int count_multisets() {
+// Rank multisets of five, six and seven cards (at most four of a rank): 6175 + 18395 + 49205.
+constexpr int count_table_multisets() {
   const auto a = size_histogram(4), b = size_histogram(4), c = size_histogram(5);
   int total = 0;
-  for (int sc = 0; sc <= MAX_CARDS; ++sc)
-    for (int sb = 0; sb + sc <= MAX_CARDS; ++sb)
-      for (int sa = 0; sa + sb + sc <= MAX_CARDS; ++sa) total += a[sa] * b[sb] * c[sc];
+  for (int n = MIN_CARDS; n <= MAX_CARDS; ++n)
+    for (int sc = 0; sc <= n; ++sc)
+      for (int sb = 0; sb + sc <= n; ++sb) total += a[n - sb - sc] * b[sb] * c[sc];
   return total;
 }
 
@@ -172,19 +176,28 @@ static_assert(keys_unique(4) && keys_unique(5));
 
 constexpr int SPAN_A = key_span(4);  // also the span of a B key
 constexpr int SPAN_C = key_span(5);
-constexpr int MULTISETS = count_multisets();
+constexpr int TABLE_MULTISETS = count_table_multisets();
+static_assert(TABLE_MULTISETS == 6175 + 18395 + 49205);
 
 // Layout of the per-hand sum, in sixteen-bit fields so that each takes a shift and at most a zero
-// extension: bits 0-15 four suit counters, 16-31 the A key, 32-47 the B field, 48-63 the C key.
+// extension: bits 0-15 four suit counters, 16-31 the A key, 32-47 the B field, 48-63 the C field.
 // The suit counters start at 3, so bit 3 of a counter is set exactly when its suit holds five or
-// more cards, and one 32-bit test finds a flush. C cards also add one SPAN_A to the B field, which
-// then says both the B key and how many C cards there are.
+// more cards, and one 32-bit test finds a flush. The B field starts at SPAN_A * n for n cards and
+// every C card takes one SPAN_A off, leaving B key + SPAN_A * room. The C field starts at
+// SPAN_C * (n - 5), which picks the numbering for the hand size.
 constexpr int SHIFT_A = 16, SHIFT_B = 32, SHIFT_C = 48;
 constexpr int B_FIELD_SPAN = SPAN_A * (MAX_CARDS + 1);
-static_assert(SPAN_A <= 0x10000 && B_FIELD_SPAN <= 0x10000 && SPAN_C <= 0x10000);
+constexpr int C_FIELD_SPAN = SPAN_C * HAND_SIZES;
+static_assert(SPAN_A <= 0x10000 && B_FIELD_SPAN <= 0x10000 && C_FIELD_SPAN <= 0x10000);
 constexpr std::uint64_t SUIT_BIAS = 0x3333;
 constexpr std::uint64_t FLUSH_FLAGS = 0x8888;
 
+constexpr std::uint64_t hand_bias(int n) {
+  return SUIT_BIAS + (std::uint64_t(SPAN_A * n) << SHIFT_B) + (std::uint64_t(SPAN_C * (n - MIN_CARDS)) << SHIFT_C);
+}
+
+// Fields may borrow from each other while the cards are added (a C card's key is negative in the
+// B field); the total is exact because every field ends inside its sixteen bits.
 constexpr std::array<std::uint64_t, DECK_SIZE> make_card_keys() {
   std::array<std::uint64_t, DECK_SIZE> keys{};
   for (Card card = 0; card < DECK_SIZE; ++card) {
@@ -195,7 +208,7 @@ constexpr std::array<std::uint64_t, DECK_SIZE> make_card_keys() {
     } else if (r < 8) {
       key += std::uint64_t(MULT[r - 4]) << SHIFT_B;
     } else {
-      key += (std::uint64_t(MULT[r - 8]) << SHIFT_C) + (std::uint64_t(SPAN_A) << SHIFT_B);
+      key += (std::uint64_t(MULT[r - 8]) << SHIFT_C) - (std::uint64_t(SPAN_A) << SHIFT_B);
     }
     keys[card] = key;
   }
@@ -220,10 +233,10 @@ static_assert(8 * SCORE_CATEGORY + 14 * SCORE_KICKER1 < (1 << (8 * SCORE_BYTES))
 // The three part tables hold byte offsets into `scores` (multiset number times SCORE_BYTES), which
 // saves the hot path a multiplication.
 struct Tables {
-  std::array<std::uint32_t, SPAN_C> base_c{};
-  std::array<std::uint16_t, B_FIELD_SPAN> off_b{};  // within a C block, so small
+  std::array<std::uint32_t, C_FIELD_SPAN> base_c{};  // by C key and hand size
+  std::array<std::uint16_t, B_FIELD_SPAN> off_b{};   // by B key and room; within a C block, so small
   std::array<std::uint16_t, SPAN_A> rank_a{};
-  std::array<std::uint8_t, SCORE_BYTES * MULTISETS + 1> scores{};  // +1: the last load stays inside
+  std::array<std::uint8_t, SCORE_BYTES * TABLE_MULTISETS + 1> scores{};  // +1: the last load stays inside
   std::array<int, 1 << 13> flush{};  // by the flush suit's rank-index mask
 };
 
@@ -273,52 +286,59 @@ inline int load_score(std::uint32_t offset) {
 void build(Tables& t) {
   const auto list_a = part_multisets(4), list_b = part_multisets(4), list_c = part_multisets(5);
 
-  // Step 1. A: position in size order, and how many A multisets have at most each size.
-  std::array<std::uint32_t, MAX_CARDS + 1> fit_a{};
-  for (std::size_t i = 0; i < list_a.size(); ++i) {
-    t.rank_a[list_a[i].key] = static_cast<std::uint16_t>(SCORE_BYTES * i);
-    for (int room = list_a[i].size; room <= MAX_CARDS; ++room) ++fit_a[room];
-  }
-  // Step 2. B, for each number of C cards: the multisets before it that fit, each followed by
-  // every A multiset that still fits; fit_ba[room] counts all (B, A) pairs of at most room cards.
-  std::array<std::uint32_t, MAX_CARDS + 1> fit_ba{};
-  for (int c_cards = 0; c_cards <= MAX_CARDS; ++c_cards) {
-    const int room = MAX_CARDS - c_cards;
+  // Step 1. A: position among the A multisets of its size, and how many there are of each size.
+  std::array<std::uint32_t, MAX_CARDS + 1> exact_a{};
+  for (const PartMultiset& a : list_a) t.rank_a[a.key] = static_cast<std::uint16_t>(SCORE_BYTES * exact_a[a.size]++);
+
+  // Step 2. B, for each room: the (B, A) pairs before it that fill the room exactly;
+  // exact_ba[room] counts them all.
+  std::array<std::uint32_t, MAX_CARDS + 1> exact_ba{};
+  for (int room = 0; room <= MAX_CARDS; ++room) {
     std::uint32_t offset = 0;
     for (const PartMultiset& b : list_b) {
       if (b.size > room) continue;
-      t.off_b[b.key + SPAN_A * c_cards] = static_cast<std::uint16_t>(SCORE_BYTES * offset);
-      offset += fit_a[room - b.size];
+      t.off_b[b.key + SPAN_A * room] = static_cast<std::uint16_t>(SCORE_BYTES * offset);
+      offset += exact_a[room - b.size];
     }
-    fit_ba[room] = offset;
+    exact_ba[room] = offset;
   }
-  assert(SCORE_BYTES * fit_ba[MAX_CARDS] <= 0x10000);
-  // Step 3. C: the blocks of every C multiset before it.
+  assert(SCORE_BYTES * exact_ba[MAX_CARDS] <= 0x10000);
+
+  // Step 3. C, for each hand size: the blocks of the C multisets before it, after the numberings
+  // of the smaller sizes.
   std::uint32_t base = 0;
-  for (const PartMultiset& c : list_c) {
-    t.base_c[c.key] = SCORE_BYTES * base;
-    base += fit_ba[MAX_CARDS - c.size];
+  for (int n = MIN_CARDS; n <= MAX_CARDS; ++n) {
+    for (const PartMultiset& c : list_c) {
+      if (c.size > n) continue;
+      t.base_c[c.key + SPAN_C * (n - MIN_CARDS)] = SCORE_BYTES * base;
+      base += exact_ba[n - c.size];
+    }
   }
-  assert(base == MULTISETS);
+  assert(base == TABLE_MULTISETS);
 
   // Step 4. Score one hand of each rank multiset; suits go round so no suit holds five cards.
+  std::array<std::vector<const PartMultiset*>, MAX_CARDS + 1> a_of_size;
+  for (const PartMultiset& a : list_a) a_of_size[a.size].push_back(&a);
   std::array<Card, MAX_CARDS> cards{};
-  for (const PartMultiset& c : list_c) {
-    for (const PartMultiset& b : list_b) {
-      if (b.size + c.size > MAX_CARDS) continue;
-      for (const PartMultiset& a : list_a) {
-        if (a.size + b.size + c.size > MAX_CARDS) continue;
-        int n = 0;
-        auto add = [&](const PartMultiset& part, int first_rank) {
-          for (int i = 0; i < 5; ++i)
-            for (int k = 0; k < part.counts[i]; ++k, ++n) cards[n] = make_card(first_rank + i, n % 4);
-        };
-        add(a, 0);
-        add(b, 4);
-        add(c, 8);
-        const std::uint32_t offset = t.base_c[c.key] + t.off_b[b.key + SPAN_A * c.size] + t.rank_a[a.key];
-        assert(offset < SCORE_BYTES * MULTISETS && offset % SCORE_BYTES == 0);
-        store_score(t, offset, score_reference(cards.data(), n));
+  for (int n = MIN_CARDS; n <= MAX_CARDS; ++n) {
+    for (const PartMultiset& c : list_c) {
+      for (const PartMultiset& b : list_b) {
+        if (b.size + c.size > n) continue;
+        for (const PartMultiset* a_at : a_of_size[n - b.size - c.size]) {
+          const PartMultiset& a = *a_at;
+          int dealt = 0;
+          auto add = [&](const PartMultiset& part, int first_rank) {
+            for (int i = 0; i < 5; ++i)
+              for (int k = 0; k < part.counts[i]; ++k, ++dealt) cards[dealt] = make_card(first_rank + i, dealt % 4);
+          };
+          add(a, 0);
+          add(b, 4);
+          add(c, 8);
+          const std::uint32_t offset = t.base_c[c.key + SPAN_C * (n - MIN_CARDS)] +
+                                       t.off_b[b.key + SPAN_A * (n - c.size)] + t.rank_a[a.key];
+          assert(offset < SCORE_BYTES * TABLE_MULTISETS && offset % SCORE_BYTES == 0);
+          store_score(t, offset, score_reference(cards.data(), n));
+        }
       }
     }
   }
@@ -367,27 +387,16 @@ inline int lookup(std::uint64_t sum) {
 // frame; the entry points reach it with a jump.
 template <int N>
 [[gnu::noinline]] int score_fixed(const Card* cards) {
+  static_assert(N >= MIN_CARDS && N <= MAX_CARDS);
   if (!g_ready.load(std::memory_order_acquire)) [[unlikely]]
     return build_and_score(cards, N);
-  std::uint64_t sum = SUIT_BIAS;
+  std::uint64_t sum = hand_bias(N);
   [&]<int... I>(std::integer_sequence<int, I...>) {
     assert(((cards[I] >= 0 && cards[I] < DECK_SIZE) && ...));
     sum += (CARD_KEY[cards[I]] + ...);
   }(std::make_integer_sequence<int, N>{});
   if (sum & FLUSH_FLAGS) [[unlikely]]
     return flush_score(cards, N, sum);
-  return lookup(sum);
-}
-
-// Fewer than five cards: no flush is possible.
-int score_short(const Card* cards, int count) {
-  if (!g_ready.load(std::memory_order_acquire)) [[unlikely]]
-    return build_and_score(cards, count);
-  std::uint64_t sum = SUIT_BIAS;
-  for (int i = 0; i < count; ++i) {
-    assert(cards[i] >= 0 && cards[i] < DECK_SIZE);
-    sum += CARD_KEY[cards[i]];
-  }
   return lookup(sum);
 }
 
@@ -398,21 +407,17 @@ int score7(const Card* cards) { return score_fixed<7>(cards); }
 int score(const Card* cards, int count) {
   if (count == 7) [[likely]]
     return score_fixed<7>(cards);
-  switch (count) {
-    case 6: return score_fixed<6>(cards);
-    case 5: return score_fixed<5>(cards);
-    default:
-      // The suit counters and the tables cover at most seven cards.
-      return count > MAX_CARDS ? score_reference(cards, count) : score_short(cards, count);
-  }
+  if (count == 6) return score_fixed<6>(cards);
+  if (count == 5) return score_fixed<5>(cards);
+  // Fewer than five cards (rarely asked for, never a flush) and more than seven, which the suit
+  // counters cannot hold, follow the reference.
+  return score_reference(cards, count);
 }
 
 int score(std::span<const Card> cards) { return score(cards.data(), static_cast<int>(cards.size())); }
 
 void prepare() { ensure_built(); }
 
-std::size_t table_bytes() {
-  return sizeof(g_tables) + sizeof(CARD_KEY) + sizeof(CARD_SUIT_BIT);
-}
+std::size_t table_bytes() { return sizeof(g_tables) + sizeof(CARD_KEY) + sizeof(CARD_SUIT_BIT); }
 
 }  // namespace qm::Rank

@@ -2,12 +2,12 @@
 // For any five to seven distinct valid cards it equals Evaluator::evaluate(cards).score.
 // It trusts its input; with fewer than five cards it scores what is there, missing kickers 0.
 //
-// The fast path is a table lookup: each card adds a constant to one 64-bit sum that holds
-// per-suit counters and three rank-count keys; the keys index a table with one entry for each
-// rank multiset of at most seven cards, and a flush is looked up by its suit's rank mask.
-// The tables (about 275 KiB) are built once, on first use or by prepare(): each rank multiset is
+// The fast path, for five to seven cards, is a table lookup: each card adds a constant to one
+// 64-bit sum that holds per-suit counters and three rank-count keys; the keys index a table with
+// one entry per rank multiset of that many cards, and a flush is looked up by its suit's rank mask.
+// The tables (about 290 KB) are built once, on first use or by prepare(): each rank multiset is
 // scored by score_reference, each flush mask by the same flush rule, so the two paths agree.
-// More than seven cards take the reference path.
+// Fewer than five cards and more than seven take the reference path.
 #pragma once
 
 #include <cstddef>

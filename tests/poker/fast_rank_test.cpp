@@ -1,6 +1,6 @@
 // The fast scorer against the evaluator and the reference counting scorer: every five-card set,
-// millions of random six- and seven-card sets, every set of at most four cards, the known
-// category counts of all five- and seven-card hands, and the reference path past seven cards.
+// over a million random six- and seven-card sets, the known category counts of all five- and
+// seven-card hands, and known scores for fewer than five and more than seven cards.
 #include "poker/fast_rank.h"
 
 #include <gtest/gtest.h>
@@ -160,42 +160,29 @@ TEST(FastRank, FewerThanFiveCardsScoreWhatIsThereWithMissingKickersZero) {
   }
 }
 
-TEST(FastRank, EverySetOfAtMostFourCardsMatchesTheReference) {
-  std::int64_t checked = 0, mismatches = 0;
-  std::array<Card, 4> h{};
-  // Sets of each size 1..4 as the prefixes of increasing sequences.
-  auto check = [&](int size) {
-    ++checked;
-    if (Rank::score(h.data(), size) != Rank::score_reference(h.data(), size) && ++mismatches <= 5) {
-      ADD_FAILURE() << cards_text(std::span<const Card>(h.data(), size));
-    }
+TEST(FastRank, MoreThanSevenCardsScoreByTheSameSteps) {
+  struct Case {
+    std::vector<Card> cards;
+    int score;
   };
-  for (h[0] = 0; h[0] < DECK_SIZE; ++h[0]) {
-    check(1);
-    for (h[1] = h[0] + 1; h[1] < DECK_SIZE; ++h[1]) {
-      check(2);
-      for (h[2] = h[1] + 1; h[2] < DECK_SIZE; ++h[2]) {
-        check(3);
-        for (h[3] = h[2] + 1; h[3] < DECK_SIZE; ++h[3]) check(4);
-      }
-    }
-  }
-  EXPECT_EQ(checked, 52 + 1326 + 22100 + 270725);
-  EXPECT_EQ(mismatches, 0);
-}
-
-TEST(FastRank, MoreThanSevenCardsFollowTheReference) {
-  Rng rng(77);
-  for (int i = 0; i < 20000; ++i) {
-    const int size = 8 + i % 45;  // up to the whole deck
-    const std::vector<Card> cards = deal(rng, size);
-    ASSERT_EQ(Rank::score(cards), Rank::score_reference(cards.data(), size)) << cards_text(cards);
-  }
-  // Ten or more cards can hold two five-card suits: the last such suit in suit order is the flush.
-  const std::vector<Card> two_flushes = {make_card(0, 1),  make_card(2, 1),  make_card(4, 1),  make_card(6, 1),
-                                         make_card(8, 1),  make_card(1, 3),  make_card(3, 3),  make_card(5, 3),
-                                         make_card(7, 3),  make_card(11, 3)};
-  EXPECT_EQ(Rank::score(two_flushes), 5 * P5 + 13 * P4 + 9 * P3 + 7 * P2 + 5 * 15 + 3);
+  const std::vector<Case> cases = {
+      // Ten cards can hold two five-card suits: the last such suit in suit order is the flush.
+      {{make_card(0, 1), make_card(2, 1), make_card(4, 1), make_card(6, 1), make_card(8, 1), make_card(1, 3),
+        make_card(3, 3), make_card(5, 3), make_card(7, 3), make_card(11, 3)},
+       5 * P5 + 13 * P4 + 9 * P3 + 7 * P2 + 5 * 15 + 3},
+      // Eight cards: quads and a full house at once; quads win, the kicker is the best other rank.
+      {{make_card(6, 0), make_card(6, 1), make_card(6, 2), make_card(6, 3), make_card(10, 0), make_card(10, 1),
+        make_card(10, 2), make_card(2, 0)},
+       7 * P5 + 8 * P4 + 12 * P3},
+      // The whole deck: the ace-high straight flush of the last suit.
+      {[] {
+         std::vector<Card> deck;
+         for (Card card = 0; card < DECK_SIZE; ++card) deck.push_back(card);
+         return deck;
+       }(),
+       8 * P5 + 14 * P4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Rank::score(c.cards), c.score) << cards_text(c.cards);
 }
 
 }  // namespace
