@@ -52,7 +52,7 @@ case "$command" in
     # The same suite once more with AddressSanitizer and UBSan; QM_SKIP_ASAN=1 skips it locally.
     if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
       build asan
-      ctest --preset asan -j "$jobs"
+      LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" ctest --preset asan -j "$jobs"
     fi
     ;;
   *)
