@@ -130,6 +130,9 @@ struct TurnCase {
   std::string expected;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const TurnCase& c, std::ostream* out) { *out << c.name; }
+
 PlayerView user_to_act() {
   static Table table = [] {
     Table t({1000, 1000, 1000}, 5, 10, 1);

@@ -99,6 +99,10 @@ struct Shot {
   QSize size;
 };
 
+void PrintTo(const Shot& shot, std::ostream* out) {
+  *out << screens()[shot.screen].name << ' ' << shot.size.width() << 'x' << shot.size.height();
+}
+
 std::vector<Shot> all_shots() {
   std::vector<Shot> shots;
   for (const QSize size : {QSize(540, 960), QSize(1280, 800)}) {
