@@ -13,7 +13,8 @@ namespace MoneyArt {
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+using UI::qtext;
+
 
 const QColor CHIP_RED{0xc8, 0x4b, 0x3c};
 const QColor CHIP_BLUE{0x3c, 0x78, 0xc8};

@@ -1,5 +1,7 @@
 #include "ui/style.h"
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -9,6 +11,15 @@
 #include <QVBoxLayout>
 
 namespace qm::UI {
+
+qint64 steady_ms() {
+  static QElapsedTimer timer = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return timer.elapsed();
+}
 
 QStringList font_families() { return {"Microsoft YaHei", "Noto Sans CJK SC", "sans-serif"}; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QColor>
 #include <QFont>
@@ -32,6 +33,12 @@ inline const QColor WIN{0x6f, 0xd3, 0x9a};
 inline const QColor LOSS{0xe2, 0x6d, 0x6d};
 inline const QColor TEAL{0x4f, 0xc1, 0xb4};
 inline const QColor BUTTON{0x24, 0x3a, 0x40};
+
+// Milliseconds on a monotonic clock that starts with the first call; the default clock of the
+// widgets that time gestures and animations (tests give them their own).
+qint64 steady_ms();
+// A UTF-8 text of the rules core as a Qt string.
+inline QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 // The family list in order of preference; Qt falls back along it per glyph.
 QStringList font_families();

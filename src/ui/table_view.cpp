@@ -21,18 +21,11 @@ namespace qm {
 
 namespace {
 
+using UI::qtext;
+
 using TableLayout::SeatSize;
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
-qint64 steady_ms() {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.elapsed();
-}
 
 // The stored-data integer check: a number, finite, equal to its integer part, within bounds.
 std::optional<long long> integer_in(const nlohmann::json& value, long long low, long long high) {
@@ -263,7 +256,7 @@ std::optional<SpeechLine> latest_speech(const PlayerView& view, const nlohmann::
   return found;
 }
 
-TableView::TableView(QWidget* parent) : QWidget(parent), clock(steady_ms) {
+TableView::TableView(QWidget* parent) : QWidget(parent), clock(UI::steady_ms) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
   frame_timer_.setInterval(16);

@@ -1,5 +1,7 @@
 #include "ui/touch_scroll.h"
 
+#include "ui/style.h"
+
 #include <cmath>
 
 #include <QAbstractButton>
@@ -12,20 +14,7 @@
 
 namespace qm {
 
-namespace {
-
-qint64 steady_ms() {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.elapsed();
-}
-
-}  // namespace
-
-TouchScroll::TouchScroll(QWidget* parent) : QScrollArea(parent), clock(steady_ms) {
+TouchScroll::TouchScroll(QWidget* parent) : QScrollArea(parent), clock(UI::steady_ms) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);

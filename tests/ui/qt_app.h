@@ -11,9 +11,12 @@ inline QApplication& app() {
   static QApplication* instance = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "qm_ui_tests";
+    static char name[] = "qm_tests";
     static char* argv[] = {name, nullptr};
     auto* a = new QApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationVersion(QStringLiteral("1.4.1"));
+    // The theme the application applies at start-up, so screens measure and look the same.
     UI::make_theme(*a, true);
     return a;
   }();
