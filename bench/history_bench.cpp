@@ -50,6 +50,29 @@ void BM_ReplaySixSeatHand(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaySixSeatHand)->Unit(benchmark::kMicrosecond);
 
+// The same replay for a caller that hands its record over (read from a file, then replayed): the
+// result takes the record instead of a deep copy. The copy made for each round is not timed.
+void BM_ReplaySixSeatHandHandedOver(benchmark::State& state) {
+  const json record = typical_six_seat_hand();
+  for (auto _ : state) {
+    state.PauseTiming();
+    json handed = record;
+    state.ResumeTiming();
+    {
+      qm::History::ReplayResult result = qm::History::replay(std::move(handed));
+      if (!result.ok()) state.SkipWithError(result.error.c_str());
+      benchmark::DoNotOptimize(result);
+      state.PauseTiming();
+      handed = std::move(result.record);  // the record is freed untimed, like its copy was made
+      state.ResumeTiming();
+    }
+    state.PauseTiming();
+    handed = json();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReplaySixSeatHandHandedOver)->Unit(benchmark::kMicrosecond);
+
 // The same checks and rebuild without frames: what every caller that only trusts or refuses a
 // stored record pays.
 void BM_VerifySixSeatHand(benchmark::State& state) {

@@ -28,9 +28,10 @@ int run_advise(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 1;
   }
   int decision = 0;
-  for (const History::Frame& frame : replay.frames) {
+  for (std::size_t i = 0; i < replay.frames.size(); ++i) {
+    const History::Frame& frame = replay.frames[i];
     if (!frame.decision || frame.event.seat != 0) continue;
-    Advisor advisor(frame.view);
+    Advisor advisor(replay.view_at(i));
     while (!advisor.is_done()) advisor.step();
     nlohmann::ordered_json line = nlohmann::ordered_json::object();
     line["decision"] = decision++;

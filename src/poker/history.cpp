@@ -435,9 +435,19 @@ json read_record(const fs::path& path) {
   return {{"record", std::move(parsed)}};
 }
 
-json to_json_value(const Frame& frame) {
-  json event = frame.decision ? json{{"kind", "decision"}, {"seat", frame.event.seat}} : qm::to_json_value(frame.event);
-  return {{"event", std::move(event)}, {"view", qm::to_json_value(frame.view)}, {"decision", frame.decision}};
+PlayerView ReplayResult::view_at(std::size_t frame) const {
+  if (frame >= frames.size()) return PlayerView{};
+  PlayerView view = frames[frame].view;
+  const std::size_t count = std::min(frames[frame].event_count, events.size());
+  view.events.assign(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(count));
+  return view;
+}
+
+json to_json_value(const ReplayResult& replay, std::size_t frame) {
+  if (frame >= replay.frames.size()) return json::object();
+  const Frame& shown = replay.frames[frame];
+  json event = shown.decision ? json{{"kind", "decision"}, {"seat", shown.event.seat}} : qm::to_json_value(shown.event);
+  return {{"event", std::move(event)}, {"view", qm::to_json_value(replay.view_at(frame))}, {"decision", shown.decision}};
 }
 
 namespace {
@@ -498,13 +508,23 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
   // 2. The started hand carries the record's number.
   game->hand_number = static_cast<int>(integer_value(hand)) - 1;
   // 3. Every recorded event becomes a frame; the observer's view may name an actor that is about
-  // to change, so event frames show none.
+  // to change, so event frames show none. The views leave out the events list: copied into every
+  // frame it made the replay quadratic in the hand's length, and the list is kept once instead.
   if (with_frames) {
-    out.frames.reserve(stored_events.size() * 2 + 8);
-    game->event_observer = [&frames = out.frames](const TableEvent& event, const PlayerView& view) {
+    // One frame per event and one more per action: reserving exactly keeps the one large
+    // allocation as small as it can be.
+    std::size_t actions = 0;
+    for (const json& entry : stored_events) {
+      const auto* kind = field(entry, "kind").get_ptr<const json::string_t*>();
+      if (kind != nullptr && *kind == "action") ++actions;
+    }
+    out.frames.reserve(stored_events.size() + actions);
+    game->observer_view_events = false;
+    game->event_observer = [&frames = out.frames](const TableEvent& event, PlayerView&& view) {
       Frame& frame = frames.emplace_back();
       frame.event = event;
-      frame.view = view;
+      frame.event_count = static_cast<std::size_t>(event.seq) + 1;
+      frame.view = std::move(view);
       frame.view.actor = -1;
       frame.view.legal = LegalActions{};
     };
@@ -532,7 +552,8 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
       decision.event.phase = game->phase;
       decision.event.seq = -1;
       decision.event.seat = game->actor;
-      decision.view = game->view_for(0);
+      decision.event_count = game->events.size();
+      decision.view = game->view_without_events(0);
     }
     const std::string refusal =
         game->act(static_cast<int>(integer_value(seat)), *action, static_cast<int>(integer_value(to)));
@@ -540,6 +561,7 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
   }
   // 6. The table outlives this call; its observer must not keep pointing into our frames.
   game->event_observer = nullptr;
+  game->observer_view_events = true;
   // 7.
   if (require_complete && game->phase != Phase::Complete) return fail("记录尚未完成");
   // 8. Stored numbers may be doubles and the rebuilt ones integers; they compare by value, which is
@@ -550,7 +572,10 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
   if (!same || !same_result(field(record, "result"), game->result)) return fail("记录与规则重算结果不一致");
   // 9.
   out.net = game->seats[0].stack - stacks[0];
-  if (with_frames) out.final_view = game->view_for(0);
+  if (with_frames) {
+    out.final_view = game->view_for(0);
+    out.events = game->events;
+  }
   out.game = std::move(game);
   return out;
 }

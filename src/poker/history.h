@@ -73,24 +73,34 @@ nlohmann::json read_record(const std::filesystem::path& path);
 // One step of a replay. Event frames carry the recorded event and seat 0's view with the actor
 // cleared and no legal set; decision frames (decision == true) come just before each action and
 // carry only the seat to act in event.seat, with seat 0's view as it stood (actor and legal set).
+// A frame's view holds no events (view.events is empty): the hand's events are kept once in
+// ReplayResult::events, and the first event_count of them are the ones the view had seen.
+// ReplayResult::view_at gives a frame's complete view.
 struct Frame {
   TableEvent event;
   PlayerView view;
   bool decision = false;
+  std::size_t event_count = 0;  // events recorded at this frame's moment
 };
-// {"event": …, "view": …, "decision": …}; a decision frame's event is {"kind": "decision", "seat": s}.
-nlohmann::json to_json_value(const Frame& frame);
 
 struct ReplayResult {
   std::string error;               // empty on success, else the refusal message and nothing else is set
   std::vector<Frame> frames;
+  std::vector<TableEvent> events;  // every event of the replayed hand, in order (the frames' events)
   nlohmann::json record;           // the record passed in, unchanged
   int net = 0;                     // seat 0's stack after the replay minus its starting stack
-  PlayerView final_view;           // seat 0's view after the replay
+  PlayerView final_view;           // seat 0's view after the replay, events included
   std::unique_ptr<Table> game;     // the rebuilt table, ready to continue an unfinished hand
 
   bool ok() const { return error.empty(); }
+  // Frame `frame`'s view with its events filled in: exactly seat 0's view at that moment (actor
+  // and legal set as the frame shows them). An empty PlayerView when frame is out of range.
+  PlayerView view_at(std::size_t frame) const;
 };
+
+// {"event": …, "view": …, "decision": …} of frame `frame`, the view complete (as view_at gives it);
+// a decision frame's event is {"kind": "decision", "seat": s}. Empty object when out of range.
+nlohmann::json to_json_value(const ReplayResult& replay, std::size_t frame);
 
 // Rebuilds the hand of `record` through a fresh table, with every check in order and its message.
 // require_complete = false accepts a hand cut off mid-way (session restore, the arena's saved hand).

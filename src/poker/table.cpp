@@ -593,17 +593,32 @@ void Table::record(TableEvent event) {
   event.phase = phase;
   event.seq = static_cast<int>(events.size());
   events.push_back(std::move(event));
-  if (event_observer) event_observer(events.back(), view_for(0));
+  if (event_observer) event_observer(events.back(), build_view(0, observer_view_events));
 }
 
-PlayerView Table::view_for(int viewer) const {
+PlayerView Table::view_for(int viewer) const { return build_view(viewer, true); }
+
+PlayerView Table::view_without_events(int viewer) const { return build_view(viewer, false); }
+
+PlayerView Table::build_view(int viewer, bool with_events) const {
   PlayerView view;
   view.viewer = viewer;
-  view.seats = seats;
+  // Seat by seat rather than a copy and a clear: hidden hole cards are never copied, which saves
+  // an allocation per hidden seat in every view (the observer takes one per event).
   const bool shown = phase == Phase::Complete && result.valid && result.showdown;
-  for (Seat& s : view.seats) {
-    s.acted_at = -1;
-    if (s.id != viewer && !(shown && s.live())) s.hole.clear();
+  view.seats.reserve(seats.size());
+  for (const Seat& s : seats) {
+    Seat& out = view.seats.emplace_back();
+    out.id = s.id;
+    out.name = s.name;
+    out.stack = s.stack;
+    if (s.id == viewer || (shown && s.live())) out.hole = s.hole;
+    out.in_hand = s.in_hand;
+    out.folded = s.folded;
+    out.street_bet = s.street_bet;
+    out.total_bet = s.total_bet;
+    out.acted_at = -1;
+    out.style = s.style;
   }
   view.board = board;
   view.phase = phase;
@@ -616,7 +631,7 @@ PlayerView Table::view_for(int viewer) const {
   view.current_bet = current_bet;
   view.hand = hand_number;
   view.legal = legal_actions(viewer);
-  view.events = events;
+  if (with_events) view.events = events;
   view.result = result;
   return view;
 }

@@ -37,6 +37,7 @@ struct Seat {
   int total_bet = 0;
   int acted_at = -1;  // current bet right after this seat's last action this round; -1 = not acted
   // Owner data the engine keeps and copies into views but never reads: the opponent description.
+  // (Table::build_view copies seats field by field: a new field must be added there too.)
   std::string style;
 
   bool live() const { return in_hand && !folded; }
@@ -165,6 +166,9 @@ class Table {
   int chip_total() const;
 
   PlayerView view_for(int viewer) const;
+  // view_for with the events list left empty, for holders of many views that keep the list once
+  // beside them (every other field is the same as view_for's).
+  PlayerView view_without_events(int viewer) const;
   // Hand record of the current or last hand (schema 1), finished or not.
   nlohmann::json record_state() const;
   // The record once the phase is "complete", else an empty object.
@@ -191,13 +195,19 @@ class Table {
   std::vector<TableEvent> events;
   HandResult result;
   // Called synchronously after every recorded event with the event and seat 0's view at that moment.
-  std::function<void(const TableEvent&, const PlayerView&)> event_observer;
+  // The view is built for this call alone and handed over, so an observer that keeps it moves it
+  // instead of copying it; observers that only read it may take it as const PlayerView&.
+  std::function<void(const TableEvent&, PlayerView&&)> event_observer;
+  // false: the observer's view comes without its events list (empty), for observers that read the
+  // events from `events` themselves; copying the whole list at every event is most of the cost.
+  bool observer_view_events = true;
 
  private:
   int next_funded(int seat, const std::vector<bool>& funded) const;
   int count_can_act() const;
   int count_live() const;
   void record(TableEvent event);
+  PlayerView build_view(int viewer, bool with_events) const;
   void progress_from(int seat);
   void return_uncalled();
   void deal_street();

@@ -472,7 +472,7 @@ TEST(HistoryReplay, RoundTripThroughAFileGivesTheLiveHandsIdFramesAndOutcome) {
       EXPECT_EQ(History::hand_id(read["record"]), History::hand_id(live.record));
       ASSERT_EQ(replayed.frames.size(), live.frames.size());
       for (std::size_t i = 0; i < live.frames.size(); ++i) {
-        ASSERT_EQ(History::to_json_value(replayed.frames[i]), live.frames[i]) << "frame " << i;
+        ASSERT_EQ(History::to_json_value(replayed, i), live.frames[i]) << "frame " << i;
       }
       EXPECT_EQ(to_json_value(replayed.final_view), live.final_view);
       EXPECT_EQ(replayed.net, live.net);
@@ -513,6 +513,37 @@ TEST(HistoryReplay, FramesRunEventByEventWithADecisionBeforeEachAction) {
   }
   EXPECT_EQ(replayed.net, 10);
   EXPECT_EQ(replayed.game->seats[1].stack, 990);
+}
+
+TEST(HistoryReplay, FramesKeepTheEventsOnceAndViewAtRestoresEachFramesFullView) {
+  const History::ReplayResult replayed = History::replay(six_seat_hand());
+  ASSERT_TRUE(replayed.ok()) << replayed.error;
+  ASSERT_EQ(replayed.events, replayed.game->events);
+  std::size_t recorded = 0;
+  for (std::size_t i = 0; i < replayed.frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const History::Frame& frame = replayed.frames[i];
+    EXPECT_TRUE(frame.view.events.empty());
+    // An event frame has seen its own event; a decision frame everything recorded before it.
+    if (!frame.decision) ++recorded;
+    ASSERT_EQ(frame.event_count, recorded);
+    if (!frame.decision) {
+      EXPECT_EQ(replayed.events[recorded - 1], frame.event);
+    }
+    const PlayerView full = replayed.view_at(i);
+    EXPECT_EQ(full.events, std::vector<TableEvent>(replayed.events.begin(), replayed.events.begin() + recorded));
+    EXPECT_EQ(full.actor, frame.view.actor);
+    EXPECT_EQ(full.legal, frame.view.legal);
+    EXPECT_EQ(to_json_value(full.seats[0], false), to_json_value(frame.view.seats[0], false));
+  }
+  EXPECT_EQ(recorded, replayed.events.size());
+  EXPECT_EQ(replayed.final_view.events, replayed.events);
+  // Past the end there is no frame to show, and no view or JSON made up for it.
+  EXPECT_EQ(replayed.view_at(replayed.frames.size()).viewer, -1);
+  EXPECT_TRUE(replayed.view_at(replayed.frames.size()).seats.empty());
+  EXPECT_EQ(History::to_json_value(replayed, replayed.frames.size()), json::object());
+  // The rebuilt table goes on with full observer views, as any new table would.
+  EXPECT_TRUE(replayed.game->observer_view_events);
 }
 
 TEST(HistoryReplay, StoredNamesAreCleanedOntoTheRebuiltSeats) {

@@ -734,5 +734,40 @@ TEST(Table, ObserverSeesEveryEventOnceWithSeatZerosViewOfThatMoment) {
   EXPECT_TRUE(seen_views.back().result.valid);     // the finish event sees the result
 }
 
+TEST(Table, ObserverViewsWithoutEventsDifferFromFullViewsOnlyInTheEvents) {
+  for (const bool with_events : {true, false}) {
+    SCOPED_TRACE(with_events ? "with events" : "without events");
+    Table table({1000, 1000, 1000}, 5, 10, 9);
+    table.observer_view_events = with_events;
+    std::vector<json> seen;
+    std::vector<json> expected;
+    table.event_observer = [&](const TableEvent&, PlayerView&& view) {
+      seen.push_back(to_json_value(view));
+      PlayerView full = table.view_for(0);
+      if (!with_events) full.events.clear();
+      expected.push_back(to_json_value(full));
+    };
+    ASSERT_EQ(table.start_hand(), "");
+    while (table.actor >= 0) {
+      const LegalActions legal = table.legal_actions(table.actor);
+      ASSERT_EQ(table.act(table.actor, legal.check ? "check" : "call"), "");
+    }
+    ASSERT_EQ(seen.size(), table.events.size());
+    EXPECT_EQ(seen, expected);
+    // The showdown's last view shows every live seat's cards either way.
+    EXPECT_EQ(seen.back()["seats"][1]["hole"].size(), 2u);
+  }
+  Table table({1000, 1000}, 5, 10, 7);
+  ASSERT_EQ(table.start_hand(), "");
+  PlayerView full = table.view_for(1);
+  const PlayerView bare = table.view_without_events(1);
+  EXPECT_FALSE(full.events.empty());
+  EXPECT_TRUE(bare.events.empty());
+  full.events.clear();
+  EXPECT_EQ(to_json_value(bare), to_json_value(full));
+  EXPECT_TRUE(bare.seats[0].hole.empty());
+  EXPECT_EQ(bare.seats[1].hole.size(), 2u);
+}
+
 }  // namespace
 }  // namespace qm
