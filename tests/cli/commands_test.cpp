@@ -13,6 +13,7 @@
 #include "cli_test_support.h"
 #include "poker/history.h"
 #include "poker/table.h"
+#include "../poker/table_test_support.h"
 
 namespace qm::cli {
 namespace {
@@ -105,18 +106,7 @@ TEST(CliEval, ReadsOneHandPerLineAndKeepsGoingPastBadLines) {
 // ---------------------------------------------------------------------------------------------
 // verify
 
-json worked_hand() {
-  Table table({1000, 1000}, 5, 10, 1);
-  std::vector<int> deck(52);
-  std::iota(deck.begin(), deck.end(), 0);
-  EXPECT_EQ(table.start_hand(0, deck), "");
-  EXPECT_EQ(table.act(0, "call"), "");
-  EXPECT_EQ(table.act(1, "check"), "");
-  EXPECT_EQ(table.act(1, "check"), "");
-  EXPECT_EQ(table.act(0, "raise", 20), "");
-  EXPECT_EQ(table.act(1, "fold"), "");
-  return table.completed_record();
-}
+using ::qm::test::worked_hand;
 
 using CliVerify = CliDisk;
 

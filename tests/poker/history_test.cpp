@@ -14,6 +14,7 @@
 
 #include "poker/rng.h"
 #include "poker/table.h"
+#include "table_test_support.h"
 
 namespace qm {
 namespace {
@@ -73,20 +74,7 @@ LiveHand play_live(std::vector<int> stacks, std::uint64_t seed, int button = 0, 
   return live;
 }
 
-// Worked heads-up hand: seat 0 calls, seat 1 checks; on the flop seat 1 checks, seat 0 bets 20,
-// seat 1 folds. Deck 0..51 in order.
-json worked_hand() {
-  Table table({1000, 1000}, 5, 10, 1);
-  std::vector<int> deck(52);
-  std::iota(deck.begin(), deck.end(), 0);
-  EXPECT_EQ(table.start_hand(0, deck), "");
-  EXPECT_EQ(table.act(0, "call"), "");
-  EXPECT_EQ(table.act(1, "check"), "");
-  EXPECT_EQ(table.act(1, "check"), "");
-  EXPECT_EQ(table.act(0, "raise", 20), "");
-  EXPECT_EQ(table.act(1, "fold"), "");
-  return table.completed_record();
-}
+using ::qm::test::worked_hand;
 
 // Three seats that only check and call, so the hand reaches a showdown with ranks and a split-free pot.
 json showdown_hand() {

@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "poker/cards.h"
@@ -48,6 +50,21 @@ inline std::vector<int> stacked_deck(const std::vector<std::array<Card, 2>>& hol
 }
 
 // Everything an owner can observe of a table, in one comparable value.
+// The worked heads-up hand as a completed record: seat 0 (button) calls, seat 1 checks; on the flop
+// seat 1 checks, seat 0 bets 20, seat 1 folds. Deck 0..51 in order, so its id is a known answer.
+inline json worked_hand() {
+  Table table({1000, 1000}, 5, 10, 1);
+  std::vector<int> deck(DECK_SIZE);
+  std::iota(deck.begin(), deck.end(), 0);
+  EXPECT_EQ(table.start_hand(0, deck), "");
+  EXPECT_EQ(table.act(0, "call"), "");
+  EXPECT_EQ(table.act(1, "check"), "");
+  EXPECT_EQ(table.act(1, "check"), "");
+  EXPECT_EQ(table.act(0, "raise", 20), "");
+  EXPECT_EQ(table.act(1, "fold"), "");
+  return table.completed_record();
+}
+
 inline json snapshot(Table& table) {
   json out;
   out["record"] = table.record_state();
