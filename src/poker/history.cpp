@@ -23,7 +23,7 @@ namespace {
 const json k_null;
 
 // The value under key, or null when the object lacks it (or is no object): never inserts, never throws.
-const json& field(const json& object, const char* key) {
+const json& field(const json& object, std::string_view key) {
   if (!object.is_object()) return k_null;
   const auto it = object.find(key);
   return it == object.end() ? k_null : *it;
