@@ -444,17 +444,7 @@ TEST(Advisor, RangesThatAlmostAlwaysClashEndWithTheClashErrorRatherThanAHang) {
   // Four opponents re-raise eighty times each: every range piles onto AA and KK, of which seat
   // 0's A♠K♠ leaves three combinations each, all sharing cards.
   PlayerView view = spots::bare_view(cards({"As", "Ks"}), {}, 4);
-  int highest = 10;
-  for (int i = 0; i < 320; ++i) {
-    TableEvent e;
-    e.kind = EventKind::Action;
-    e.seat = 1 + i % 4;
-    e.action = "raise";
-    e.to = highest + 10;
-    e.paid = 10;
-    highest = e.to;
-    view.events.push_back(e);
-  }
+  spots::add_reraises(view, 4, 320);
   const int target = 200;
   Advisor advisor(view, target);
   int steps = 0;

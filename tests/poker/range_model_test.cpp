@@ -276,17 +276,7 @@ TEST(RangeModel, RiverRaisesShiftMassTowardMadeHands) {
 TEST(RangeModel, JointDrawsOfClashingRangesAreOftenEmptyAndNeverOverlap) {
   // Both seats re-raise many times: each range piles onto the few premium pairs.
   PlayerView view = spots::bare_view(cards({"As", "Kh"}), {}, 2);
-  int highest = 10;
-  for (int i = 0; i < 40; ++i) {
-    TableEvent e;
-    e.kind = EventKind::Action;
-    e.seat = 1 + i % 2;
-    e.action = "raise";
-    e.to = highest + 10;
-    e.paid = 10;
-    highest = e.to;
-    view.events.push_back(e);
-  }
+  spots::add_reraises(view, 2, 40);
   const PublicState state = public_state(view);
   RangeModel model(state, {1, 2}, state.hole);
   prepare_all(model);

@@ -103,4 +103,20 @@ inline PlayerView bare_view(const std::vector<Card>& hole, const std::vector<Car
   return view;
 }
 
+// Appends `count` raises of 10 chips each by seats 1..raisers in turn, so every range of those
+// seats piles onto the few premium hands.
+inline void add_reraises(PlayerView& view, int raisers, int count) {
+  int highest = 10;
+  for (int i = 0; i < count; ++i) {
+    TableEvent e;
+    e.kind = EventKind::Action;
+    e.seat = 1 + i % raisers;
+    e.action = "raise";
+    e.to = highest + 10;
+    e.paid = 10;
+    highest = e.to;
+    view.events.push_back(e);
+  }
+}
+
 }  // namespace qm::spots
