@@ -3,6 +3,7 @@
 // disk and the id are measured beside it, since verifying a directory pays all three.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -39,9 +40,12 @@ json typical_six_seat_hand() {
   return json::parse(table.completed_record().dump());
 }
 
+// The replay of a stored record the caller holds shared (as a list of stored hands does): the
+// result shares it, so the time is the replay's own (checks, rebuild, frames, final view, and
+// releasing all of that at the end of the round).
 void BM_ReplaySixSeatHand(benchmark::State& state) {
-  const json record = typical_six_seat_hand();
-  state.counters["events"] = static_cast<double>(record["events"].size());
+  const auto record = std::make_shared<const json>(typical_six_seat_hand());
+  state.counters["events"] = static_cast<double>((*record)["events"].size());
   for (auto _ : state) {
     qm::History::ReplayResult result = qm::History::replay(record);
     if (!result.ok()) state.SkipWithError(result.error.c_str());
@@ -50,28 +54,44 @@ void BM_ReplaySixSeatHand(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaySixSeatHand)->Unit(benchmark::kMicrosecond);
 
-// The same replay for a caller that hands its record over (read from a file, then replayed): the
-// result takes the record instead of a deep copy. The copy made for each round is not timed.
+// A record handed over (read from a file, then replayed) moves into the result and is released
+// with it: that release is added. Timed by hand, so the copy standing in for each round's file
+// read is left out.
 void BM_ReplaySixSeatHandHandedOver(benchmark::State& state) {
   const json record = typical_six_seat_hand();
   for (auto _ : state) {
-    state.PauseTiming();
     json handed = record;
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     {
       qm::History::ReplayResult result = qm::History::replay(std::move(handed));
       if (!result.ok()) state.SkipWithError(result.error.c_str());
       benchmark::DoNotOptimize(result);
-      state.PauseTiming();
-      handed = std::move(result.record);  // the record is freed untimed, like its copy was made
-      state.ResumeTiming();
     }
-    state.PauseTiming();
-    handed = json();
-    state.ResumeTiming();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
-BENCHMARK(BM_ReplaySixSeatHandHandedOver)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaySixSeatHandHandedOver)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A record the caller keeps as a plain value: the result holds a deep copy of it.
+void BM_ReplaySixSeatHandKeptRecord(benchmark::State& state) {
+  const json record = typical_six_seat_hand();
+  for (auto _ : state) {
+    qm::History::ReplayResult result = qm::History::replay(record);
+    if (!result.ok()) state.SkipWithError(result.error.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ReplaySixSeatHandKeptRecord)->Unit(benchmark::kMicrosecond);
+
+// What the deep copy of the record alone costs (made and released).
+void BM_CopyRecord(benchmark::State& state) {
+  const json record = typical_six_seat_hand();
+  for (auto _ : state) {
+    json copy = record;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_CopyRecord)->Unit(benchmark::kMicrosecond);
 
 // The same checks and rebuild without frames: what every caller that only trusts or refuses a
 // stored record pays.

@@ -1,5 +1,7 @@
 #include "cli/advise_command.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "poker/advisor.h"
@@ -12,7 +14,7 @@ int run_advise(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << "usage: quillmere-cli advise FILE\n";
     return 2;
   }
-  const nlohmann::json read = History::read_record(args[0]);
+  nlohmann::json read = History::read_record(args[0]);
   if (const auto it = read.find("error"); it != read.end()) {
     err << (it->is_string() ? it->get<std::string>() : std::string("记录格式损坏")) << '\n';
     return 1;
@@ -22,7 +24,7 @@ int run_advise(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << "记录格式损坏\n";
     return 1;
   }
-  const History::ReplayResult replay = History::replay(*record);
+  const History::ReplayResult replay = History::replay(std::move(*record));
   if (!replay.ok()) {
     err << replay.error << '\n';
     return 1;

@@ -176,29 +176,97 @@ bool same_per_seat(const json& stored, const std::vector<int>& per_seat) {
   return true;
 }
 
-bool same_event(const json& stored, const TableEvent& event) {
-  if (!stored.is_object() || !same_text(field(stored, "kind"), event_kind_name(event.kind)) ||
-      !same_text(field(stored, "phase"), phase_name(event.phase)) || !same_number(field(stored, "seq"), event.seq)) {
+// A stored event's fields, found in one walk over its items instead of a map search per field:
+// the replay reads every event twice (its action, then the comparison), and the searches were
+// half of a replay's time. Fields of other names are not kept; `entry`'s size still counts them.
+struct StoredEvent {
+  const json* entry = nullptr;
+  const json* kind = nullptr;
+  const json* phase = nullptr;
+  const json* seq = nullptr;
+  const json* button = nullptr;
+  const json* hand = nullptr;
+  const json* seat = nullptr;
+  const json* amount = nullptr;
+  const json* action = nullptr;
+  const json* paid = nullptr;
+  const json* to = nullptr;
+  const json* all_in = nullptr;
+  const json* full_raise = nullptr;
+  const json* board = nullptr;
+  const json* pot = nullptr;
+  const json* showdown = nullptr;
+  const json* payouts = nullptr;
+
+  bool is_action() const {
+    const auto* text = kind != nullptr ? kind->get_ptr<const json::string_t*>() : nullptr;
+    return text != nullptr && *text == "action";
+  }
+};
+
+const json& value_of(const json* value) { return value != nullptr ? *value : k_null; }
+
+// The length and first letters tell the event keys apart, so each key is compared in full once.
+const json** slot_of(StoredEvent& event, std::string_view key) {
+  const auto pick = [&](const json*& slot, std::string_view name) { return key == name ? &slot : nullptr; };
+  switch (key.size()) {
+    case 2: return pick(event.to, "to");
+    case 3: return key[0] == 's' ? pick(event.seq, "seq") : pick(event.pot, "pot");
+    case 4:
+      switch (key[0]) {
+        case 'k': return pick(event.kind, "kind");
+        case 's': return pick(event.seat, "seat");
+        case 'h': return pick(event.hand, "hand");
+        default: return pick(event.paid, "paid");
+      }
+    case 5: return key[0] == 'p' ? pick(event.phase, "phase") : pick(event.board, "board");
+    case 6:
+      if (key[0] == 'b') return pick(event.button, "button");
+      if (key[1] == 'm') return pick(event.amount, "amount");
+      return key[1] == 'c' ? pick(event.action, "action") : pick(event.all_in, "all_in");
+    case 7: return pick(event.payouts, "payouts");
+    case 8: return pick(event.showdown, "showdown");
+    case 10: return pick(event.full_raise, "full_raise");
+    default: return nullptr;
+  }
+}
+
+StoredEvent read_event(const json& entry) {
+  StoredEvent event;
+  event.entry = &entry;
+  if (const auto* items = entry.get_ptr<const json::object_t*>()) {
+    for (const auto& [key, value] : *items) {
+      if (const json** slot = slot_of(event, key)) *slot = &value;
+    }
+  }
+  return event;
+}
+
+bool same_event(const StoredEvent& stored, const TableEvent& event) {
+  if (!stored.entry->is_object() || !same_text(value_of(stored.kind), event_kind_name(event.kind)) ||
+      !same_text(value_of(stored.phase), phase_name(event.phase)) || !same_number(value_of(stored.seq), event.seq)) {
     return false;
   }
+  const std::size_t size = stored.entry->size();
   switch (event.kind) {
     case EventKind::Start:
-      return stored.size() == 5 && same_number(field(stored, "button"), event.button) &&
-             same_number(field(stored, "hand"), event.hand);
+      return size == 5 && same_number(value_of(stored.button), event.button) &&
+             same_number(value_of(stored.hand), event.hand);
     case EventKind::Blind:
     case EventKind::Refund:
-      return stored.size() == 5 && same_number(field(stored, "seat"), event.seat) &&
-             same_number(field(stored, "amount"), event.amount);
+      return size == 5 && same_number(value_of(stored.seat), event.seat) &&
+             same_number(value_of(stored.amount), event.amount);
     case EventKind::Action:
-      return stored.size() == 9 && same_number(field(stored, "seat"), event.seat) &&
-             same_text(field(stored, "action"), event.action) && same_number(field(stored, "paid"), event.paid) &&
-             same_number(field(stored, "to"), event.to) && same_bool(field(stored, "all_in"), event.all_in) &&
-             same_bool(field(stored, "full_raise"), event.full_raise);
+      return size == 9 && same_number(value_of(stored.seat), event.seat) &&
+             same_text(value_of(stored.action), event.action) && same_number(value_of(stored.paid), event.paid) &&
+             same_number(value_of(stored.to), event.to) && same_bool(value_of(stored.all_in), event.all_in) &&
+             same_bool(value_of(stored.full_raise), event.full_raise);
     case EventKind::Street:
-      return stored.size() == 4 && same_numbers(field(stored, "board"), event.board);
+      return size == 4 && same_numbers(value_of(stored.board), event.board);
     case EventKind::Finish:
-      return stored.size() == 6 && same_number(field(stored, "pot"), event.pot) &&
-             same_bool(field(stored, "showdown"), event.showdown) && same_per_seat(field(stored, "payouts"), event.payouts);
+      return size == 6 && same_number(value_of(stored.pot), event.pot) &&
+             same_bool(value_of(stored.showdown), event.showdown) &&
+             same_per_seat(value_of(stored.payouts), event.payouts);
   }
   return false;
 }
@@ -437,7 +505,7 @@ json read_record(const fs::path& path) {
 
 PlayerView ReplayResult::view_at(std::size_t frame) const {
   if (frame >= frames.size()) return PlayerView{};
-  PlayerView view = frames[frame].view;
+  PlayerView view = view_of(frames[frame].moment, final_view);
   const std::size_t count = std::min(frames[frame].event_count, events.size());
   view.events.assign(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(count));
   return view;
@@ -508,40 +576,38 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
   // 2. The started hand carries the record's number.
   game->hand_number = static_cast<int>(integer_value(hand)) - 1;
   // 3. Every recorded event becomes a frame; the observer's view may name an actor that is about
-  // to change, so event frames show none. The views leave out the events list: copied into every
-  // frame it made the replay quadratic in the hand's length, and the list is kept once instead.
+  // to change, so event frames show none. The frames keep only what changes within the hand, and
+  // the events list once for all of them (copied into every frame it made the replay quadratic).
+  std::vector<StoredEvent> entries;
+  entries.reserve(stored_events.size());
+  for (const json& entry : stored_events) entries.push_back(read_event(entry));
   if (with_frames) {
     // One frame per event and one more per action: reserving exactly keeps the one large
     // allocation as small as it can be.
-    std::size_t actions = 0;
-    for (const json& entry : stored_events) {
-      const auto* kind = field(entry, "kind").get_ptr<const json::string_t*>();
-      if (kind != nullptr && *kind == "action") ++actions;
-    }
-    out.frames.reserve(stored_events.size() + actions);
-    game->observer_view_events = false;
-    game->event_observer = [&frames = out.frames](const TableEvent& event, PlayerView&& view) {
+    const auto actions = std::count_if(entries.begin(), entries.end(), [](const StoredEvent& e) { return e.is_action(); });
+    out.frames.reserve(entries.size() + static_cast<std::size_t>(actions));
+    game->moment_observer = [&frames = out.frames](const TableEvent& event, const ViewMoment& moment) {
       Frame& frame = frames.emplace_back();
       frame.event = event;
       frame.event_count = static_cast<std::size_t>(event.seq) + 1;
-      frame.view = std::move(view);
-      frame.view.actor = -1;
-      frame.view.legal = LegalActions{};
+      frame.moment = moment;
+      frame.moment.actor = -1;
+      frame.moment.legal = LegalActions{};
     };
   }
-  // 4. Deal exactly the stored deck from the stored button.
+  // 4. Deal exactly the stored deck from the stored button (into a list sized for the stored hand).
+  game->events.reserve(entries.size());
   if (std::string refusal = game->start_hand(static_cast<int>(integer_value(button)), deck); !refusal.empty()) {
     return fail(std::move(refusal));
   }
   // 5. Apply the stored decisions; everything else the engine must recompute by itself.
-  for (const json& entry : stored_events) {
-    if (!entry.is_object()) return fail("操作格式损坏");
-    const auto* kind = field(entry, "kind").get_ptr<const json::string_t*>();
-    if (kind == nullptr || *kind != "action") continue;
-    const json& seat = field(entry, "seat");
-    const json& to = field(entry, "to");
+  for (const StoredEvent& entry : entries) {
+    if (!entry.entry->is_object()) return fail("操作格式损坏");
+    if (!entry.is_action()) continue;
+    const json& seat = value_of(entry.seat);
+    const json& to = value_of(entry.to);
     if (!is_integer(seat, 0, seat_count - 1) || !is_integer(to, 0, 900000000)) return fail("下注格式损坏");
-    const auto* action = field(entry, "action").get_ptr<const json::string_t*>();
+    const auto* action = value_of(entry.action).get_ptr<const json::string_t*>();
     if (action == nullptr || (*action != "fold" && *action != "check" && *action != "call" && *action != "raise")) {
       return fail("未知操作");
     }
@@ -553,22 +619,21 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
       decision.event.seq = -1;
       decision.event.seat = game->actor;
       decision.event_count = game->events.size();
-      decision.view = game->view_without_events(0);
+      decision.moment = game->moment_for(0);
     }
     const std::string refusal =
         game->act(static_cast<int>(integer_value(seat)), *action, static_cast<int>(integer_value(to)));
     if (!refusal.empty()) return fail("无法重建牌局：" + refusal);
   }
   // 6. The table outlives this call; its observer must not keep pointing into our frames.
-  game->event_observer = nullptr;
-  game->observer_view_events = true;
+  game->moment_observer = nullptr;
   // 7.
   if (require_complete && game->phase != Phase::Complete) return fail("记录尚未完成");
   // 8. Stored numbers may be doubles and the rebuilt ones integers; they compare by value, which is
   // what a write and read of both sides would give. The comparison follows the rebuilt hand's
   // shape, so it never descends into a hostile stored value further than a real record goes.
-  bool same = stored_events.size() == game->events.size();
-  for (std::size_t i = 0; same && i < game->events.size(); ++i) same = same_event(stored_events[i], game->events[i]);
+  bool same = entries.size() == game->events.size();
+  for (std::size_t i = 0; same && i < game->events.size(); ++i) same = same_event(entries[i], game->events[i]);
   if (!same || !same_result(field(record, "result"), game->result)) return fail("记录与规则重算结果不一致");
   // 9.
   out.net = game->seats[0].stack - stacks[0];
@@ -584,12 +649,18 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
 
 ReplayResult replay(const json& record, bool require_complete) {
   ReplayResult out = rebuild(record, require_complete, true);
-  if (out.ok()) out.record = record;
+  if (out.ok()) out.record = std::make_shared<const json>(record);
   return out;
 }
 
 ReplayResult replay(json&& record, bool require_complete) {
   ReplayResult out = rebuild(record, require_complete, true);
+  if (out.ok()) out.record = std::make_shared<const json>(std::move(record));
+  return out;
+}
+
+ReplayResult replay(std::shared_ptr<const json> record, bool require_complete) {
+  ReplayResult out = rebuild(record != nullptr ? *record : k_null, require_complete, true);
   if (out.ok()) out.record = std::move(record);
   return out;
 }

@@ -73,28 +73,29 @@ nlohmann::json read_record(const std::filesystem::path& path);
 // One step of a replay. Event frames carry the recorded event and seat 0's view with the actor
 // cleared and no legal set; decision frames (decision == true) come just before each action and
 // carry only the seat to act in event.seat, with seat 0's view as it stood (actor and legal set).
-// A frame's view holds no events (view.events is empty): the hand's events are kept once in
-// ReplayResult::events, and the first event_count of them are the ones the view had seen.
-// ReplayResult::view_at gives a frame's complete view.
+// A frame keeps only the part of the view that changes within the hand (a view per frame, with
+// its seat, card and event lists, cost more than replaying the rules); ReplayResult::view_at
+// gives its complete view, the events being the first event_count of ReplayResult::events.
 struct Frame {
   TableEvent event;
-  PlayerView view;
+  ViewMoment moment;
   bool decision = false;
-  std::size_t event_count = 0;  // events recorded at this frame's moment
+  std::size_t event_count = 0;
 };
 
 struct ReplayResult {
   std::string error;               // empty on success, else the refusal message and nothing else is set
   std::vector<Frame> frames;
   std::vector<TableEvent> events;  // every event of the replayed hand, in order (the frames' events)
-  nlohmann::json record;           // the record passed in, unchanged
+  // The record passed in, unchanged: shared with a caller that passed it shared, else the result's own.
+  std::shared_ptr<const nlohmann::json> record;
   int net = 0;                     // seat 0's stack after the replay minus its starting stack
   PlayerView final_view;           // seat 0's view after the replay, events included
   std::unique_ptr<Table> game;     // the rebuilt table, ready to continue an unfinished hand
 
   bool ok() const { return error.empty(); }
-  // Frame `frame`'s view with its events filled in: exactly seat 0's view at that moment (actor
-  // and legal set as the frame shows them). An empty PlayerView when frame is out of range.
+  // Frame `frame`'s view: exactly seat 0's view at that moment (actor and legal set as the frame
+  // shows them), events included. An empty PlayerView when frame is out of range.
   PlayerView view_at(std::size_t frame) const;
 };
 
@@ -108,6 +109,9 @@ ReplayResult replay(const nlohmann::json& record, bool require_complete = true);
 // The same for a record handed over: it moves into the result instead of being copied (a refused
 // record is dropped).
 ReplayResult replay(nlohmann::json&& record, bool require_complete = true);
+// The same for a record the caller keeps shared (a list of stored hands): the result shares it, so
+// neither a copy nor its release is paid per replay. A null pointer is replayed as a null record.
+ReplayResult replay(std::shared_ptr<const nlohmann::json> record, bool require_complete = true);
 // The replay's verdict alone: "" when replay would accept the record, else the same message.
 // It runs every check and the rebuild but takes no views, for callers that only need to know
 // whether a stored record may be trusted (listing scans, imports, the command line).

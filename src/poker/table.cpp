@@ -593,26 +593,45 @@ void Table::record(TableEvent event) {
   event.phase = phase;
   event.seq = static_cast<int>(events.size());
   events.push_back(std::move(event));
-  if (event_observer) event_observer(events.back(), build_view(0, observer_view_events));
+  if (event_observer) {
+    fill_view(0, observer_view_, true);
+    event_observer(events.back(), observer_view_);
+  }
+  if (moment_observer) moment_observer(events.back(), moment_for(0));
 }
 
-PlayerView Table::view_for(int viewer) const { return build_view(viewer, true); }
+bool Table::shows_hole(const Seat& seat, int viewer) const {
+  return seat.id == viewer || (phase == Phase::Complete && result.valid && result.showdown && seat.live());
+}
 
-PlayerView Table::view_without_events(int viewer) const { return build_view(viewer, false); }
-
-PlayerView Table::build_view(int viewer, bool with_events) const {
+PlayerView Table::view_for(int viewer) const {
   PlayerView view;
+  fill_view(viewer, view, true);
+  return view;
+}
+
+PlayerView Table::view_without_events(int viewer) const {
+  PlayerView view;
+  fill_view(viewer, view, false);
+  return view;
+}
+
+void Table::fill_view(int viewer, PlayerView& view, bool with_events) const {
   view.viewer = viewer;
-  // Seat by seat rather than a copy and a clear: hidden hole cards are never copied, which saves
-  // an allocation per hidden seat in every view (the observer takes one per event).
-  const bool shown = phase == Phase::Complete && result.valid && result.showdown;
-  view.seats.reserve(seats.size());
-  for (const Seat& s : seats) {
-    Seat& out = view.seats.emplace_back();
+  // Seat by seat rather than a copy and a clear: hidden hole cards are never copied, and every
+  // field is assigned, so nothing of what the view held before survives.
+  view.seats.resize(seats.size());
+  for (std::size_t i = 0; i < seats.size(); ++i) {
+    const Seat& s = seats[i];
+    Seat& out = view.seats[i];
     out.id = s.id;
     out.name = s.name;
     out.stack = s.stack;
-    if (s.id == viewer || (shown && s.live())) out.hole = s.hole;
+    if (shows_hole(s, viewer)) {
+      out.hole = s.hole;
+    } else {
+      out.hole.clear();
+    }
     out.in_hand = s.in_hand;
     out.folded = s.folded;
     out.street_bet = s.street_bet;
@@ -631,8 +650,78 @@ PlayerView Table::build_view(int viewer, bool with_events) const {
   view.current_bet = current_bet;
   view.hand = hand_number;
   view.legal = legal_actions(viewer);
-  if (with_events) view.events = events;
+  if (with_events) {
+    view.events = events;
+  } else {
+    view.events.clear();
+  }
   view.result = result;
+}
+
+ViewMoment Table::moment_for(int viewer) const {
+  ViewMoment moment;
+  moment.seat_count = static_cast<std::uint8_t>(std::min(seats.size(), moment.seats.size()));
+  for (std::size_t i = 0; i < moment.seat_count; ++i) {
+    const Seat& s = seats[i];
+    SeatMoment& at = moment.seats[i];
+    at.stack = s.stack;
+    at.street_bet = s.street_bet;
+    at.total_bet = s.total_bet;
+    if (shows_hole(s, viewer)) {
+      at.hole_count = static_cast<std::uint8_t>(std::min(s.hole.size(), at.hole.size()));
+      std::copy_n(s.hole.begin(), at.hole_count, at.hole.begin());
+    }
+    at.in_hand = s.in_hand;
+    at.folded = s.folded;
+  }
+  moment.board_count = static_cast<std::uint8_t>(std::min(board.size(), moment.board.size()));
+  std::copy_n(board.begin(), moment.board_count, moment.board.begin());
+  moment.phase = phase;
+  moment.actor = actor;
+  moment.button = button;
+  moment.small_blind_seat = small_blind_seat;
+  moment.big_blind_seat = big_blind_seat;
+  moment.big_blind = big_blind;
+  moment.pot = pot_size();
+  moment.current_bet = current_bet;
+  moment.hand = hand_number;
+  moment.legal = legal_actions(viewer);
+  moment.result = result.valid;
+  return moment;
+}
+
+PlayerView view_of(const ViewMoment& moment, const PlayerView& lasting) {
+  PlayerView view;
+  view.viewer = lasting.viewer;
+  view.seats.resize(moment.seat_count);
+  for (std::size_t i = 0; i < view.seats.size(); ++i) {
+    const SeatMoment& at = moment.seats[i];
+    Seat& seat = view.seats[i];
+    if (i < lasting.seats.size()) {
+      seat.id = lasting.seats[i].id;
+      seat.name = lasting.seats[i].name;
+      seat.style = lasting.seats[i].style;
+    }
+    seat.stack = at.stack;
+    seat.hole.assign(at.hole.begin(), at.hole.begin() + at.hole_count);
+    seat.in_hand = at.in_hand;
+    seat.folded = at.folded;
+    seat.street_bet = at.street_bet;
+    seat.total_bet = at.total_bet;
+    seat.acted_at = -1;
+  }
+  view.board.assign(moment.board.begin(), moment.board.begin() + moment.board_count);
+  view.phase = moment.phase;
+  view.actor = moment.actor;
+  view.button = moment.button;
+  view.small_blind_seat = moment.small_blind_seat;
+  view.big_blind_seat = moment.big_blind_seat;
+  view.big_blind = moment.big_blind;
+  view.pot = moment.pot;
+  view.current_bet = moment.current_bet;
+  view.hand = moment.hand;
+  view.legal = moment.legal;
+  if (moment.result) view.result = lasting.result;
   return view;
 }
 

@@ -6,6 +6,7 @@
 // are produced here too: see view_for, record_state and completed_record.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,7 +38,8 @@ struct Seat {
   int total_bet = 0;
   int acted_at = -1;  // current bet right after this seat's last action this round; -1 = not acted
   // Owner data the engine keeps and copies into views but never reads: the opponent description.
-  // (Table::build_view copies seats field by field: a new field must be added there too.)
+  // (Table::fill_view, Table::moment_for and view_of copy seats field by field: a new field must be
+  // added there too.)
   std::string style;
 
   bool live() const { return in_hand && !folded; }
@@ -130,6 +132,43 @@ struct PlayerView {
   HandResult result;
 };
 
+// The part of a player view that changes within a hand, in fixed storage: holders of a view for
+// every step of a hand (the replay) keep one of these per step and the rest once. The rest is what
+// a hand never changes: the viewer, the seats' ids, names and styles, the events (a growing list
+// kept once), and the result, which a view either lacks or shows as the hand's final one.
+struct SeatMoment {
+  int stack = 0;
+  int street_bet = 0;
+  int total_bet = 0;
+  std::array<Card, 2> hole{};  // the first hole_count are the cards the view shows
+  std::uint8_t hole_count = 0;
+  bool in_hand = false;
+  bool folded = false;
+};
+
+struct ViewMoment {
+  std::array<SeatMoment, 9> seats{};  // a table holds 2 to 9 seats
+  std::uint8_t seat_count = 0;
+  std::array<Card, 5> board{};
+  std::uint8_t board_count = 0;
+  Phase phase = Phase::Idle;
+  int actor = -1;
+  int button = -1;
+  int small_blind_seat = -1;
+  int big_blind_seat = -1;
+  int big_blind = 10;
+  int pot = 0;
+  int current_bet = 0;
+  int hand = 0;
+  LegalActions legal;
+  bool result = false;  // the view shows the hand's result
+};
+
+// The view `moment` stands for: its changing parts, with the lasting ones taken from `lasting`, a
+// view by the same viewer of the same hand taken once it has its result (if the moment shows one).
+// The events are left empty.
+PlayerView view_of(const ViewMoment& moment, const PlayerView& lasting);
+
 // A seat's choice as bots and screens hand it to act(): action "fold", "check", "call", "raise"
 // or "all_in", amount the street total for a raise. An empty action is no decision.
 struct Decision {
@@ -169,6 +208,9 @@ class Table {
   // view_for with the events list left empty, for holders of many views that keep the list once
   // beside them (every other field is the same as view_for's).
   PlayerView view_without_events(int viewer) const;
+  // The changing part of view_for(viewer): view_of(moment_for(v), a later view of v) == view_for(v)
+  // without its events.
+  ViewMoment moment_for(int viewer) const;
   // Hand record of the current or last hand (schema 1), finished or not.
   nlohmann::json record_state() const;
   // The record once the phase is "complete", else an empty object.
@@ -195,19 +237,19 @@ class Table {
   std::vector<TableEvent> events;
   HandResult result;
   // Called synchronously after every recorded event with the event and seat 0's view at that moment.
-  // The view is built for this call alone and handed over, so an observer that keeps it moves it
-  // instead of copying it; observers that only read it may take it as const PlayerView&.
-  std::function<void(const TableEvent&, PlayerView&&)> event_observer;
-  // false: the observer's view comes without its events list (empty), for observers that read the
-  // events from `events` themselves; copying the whole list at every event is most of the cost.
-  bool observer_view_events = true;
+  // The view is the table's own, refilled for every call: an observer that keeps it copies it.
+  std::function<void(const TableEvent&, const PlayerView&)> event_observer;
+  // The same call with seat 0's moment instead of its view, for observers that keep one per event:
+  // it costs no list copies, and the table builds no view for it.
+  std::function<void(const TableEvent&, const ViewMoment&)> moment_observer;
 
  private:
   int next_funded(int seat, const std::vector<bool>& funded) const;
   int count_can_act() const;
   int count_live() const;
   void record(TableEvent event);
-  PlayerView build_view(int viewer, bool with_events) const;
+  bool shows_hole(const Seat& seat, int viewer) const;
+  void fill_view(int viewer, PlayerView& view, bool with_events) const;
   void progress_from(int seat);
   void return_uncalled();
   void deal_street();
@@ -222,6 +264,7 @@ class Table {
   std::vector<int> starting_deck_;
   std::vector<int> starting_stacks_;
   Rng rng_;
+  PlayerView observer_view_;  // refilled for each observer call, so its storage is reused
 };
 
 }  // namespace qm

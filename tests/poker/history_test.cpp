@@ -464,10 +464,12 @@ TEST(HistoryReplay, RoundTripThroughAFileGivesTheLiveHandsIdFramesAndOutcome) {
       }
       EXPECT_EQ(to_json_value(replayed.final_view), live.final_view);
       EXPECT_EQ(replayed.net, live.net);
-      EXPECT_EQ(replayed.record, read["record"]);
+      ASSERT_NE(replayed.record, nullptr);
+      EXPECT_EQ(*replayed.record, read["record"]);
       ASSERT_NE(replayed.game, nullptr);
       EXPECT_EQ(replayed.game->completed_record(), live.record);
       EXPECT_FALSE(replayed.game->event_observer);
+      EXPECT_FALSE(replayed.game->moment_observer);
     }
   }
   fs::remove_all(dir);
@@ -485,19 +487,20 @@ TEST(HistoryReplay, FramesRunEventByEventWithADecisionBeforeEachAction) {
                                              "action", "refund", "finish"}));
   for (std::size_t i = 0; i < replayed.frames.size(); ++i) {
     const History::Frame& frame = replayed.frames[i];
+    const PlayerView view = replayed.view_at(i);
     if (frame.decision) {
       // The seat to act, its turn visible, and seat 0's legal set exactly when seat 0 acts.
       const History::Frame& applied = replayed.frames[i + 1];
       EXPECT_EQ(frame.event.seat, applied.event.seat);
-      EXPECT_EQ(frame.view.actor, frame.event.seat);
-      EXPECT_EQ(frame.view.legal.valid, frame.event.seat == 0);
+      EXPECT_EQ(view.actor, frame.event.seat);
+      EXPECT_EQ(view.legal.valid, frame.event.seat == 0);
     } else {
-      EXPECT_EQ(frame.view.actor, -1);
-      EXPECT_FALSE(frame.view.legal.valid);
+      EXPECT_EQ(view.actor, -1);
+      EXPECT_FALSE(view.legal.valid);
     }
     // Seat 0's view never shows seat 1's cards in a hand without showdown.
-    EXPECT_TRUE(frame.view.seats[1].hole.empty());
-    EXPECT_EQ(frame.view.seats[0].hole.size(), 2u);
+    EXPECT_TRUE(view.seats[1].hole.empty());
+    EXPECT_EQ(view.seats[0].hole.size(), 2u);
   }
   EXPECT_EQ(replayed.net, 10);
   EXPECT_EQ(replayed.game->seats[1].stack, 990);
@@ -511,7 +514,6 @@ TEST(HistoryReplay, FramesKeepTheEventsOnceAndViewAtRestoresEachFramesFullView) 
   for (std::size_t i = 0; i < replayed.frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     const History::Frame& frame = replayed.frames[i];
-    EXPECT_TRUE(frame.view.events.empty());
     // An event frame has seen its own event; a decision frame everything recorded before it.
     if (!frame.decision) ++recorded;
     ASSERT_EQ(frame.event_count, recorded);
@@ -520,9 +522,6 @@ TEST(HistoryReplay, FramesKeepTheEventsOnceAndViewAtRestoresEachFramesFullView) 
     }
     const PlayerView full = replayed.view_at(i);
     EXPECT_EQ(full.events, std::vector<TableEvent>(replayed.events.begin(), replayed.events.begin() + recorded));
-    EXPECT_EQ(full.actor, frame.view.actor);
-    EXPECT_EQ(full.legal, frame.view.legal);
-    EXPECT_EQ(to_json_value(full.seats[0], false), to_json_value(frame.view.seats[0], false));
   }
   EXPECT_EQ(recorded, replayed.events.size());
   EXPECT_EQ(replayed.final_view.events, replayed.events);
@@ -530,8 +529,6 @@ TEST(HistoryReplay, FramesKeepTheEventsOnceAndViewAtRestoresEachFramesFullView) 
   EXPECT_EQ(replayed.view_at(replayed.frames.size()).viewer, -1);
   EXPECT_TRUE(replayed.view_at(replayed.frames.size()).seats.empty());
   EXPECT_EQ(History::to_json_value(replayed, replayed.frames.size()), json::object());
-  // The rebuilt table goes on with full observer views, as any new table would.
-  EXPECT_TRUE(replayed.game->observer_view_events);
 }
 
 TEST(HistoryReplay, StoredNamesAreCleanedOntoTheRebuiltSeats) {
@@ -542,6 +539,39 @@ TEST(HistoryReplay, StoredNamesAreCleanedOntoTheRebuiltSeats) {
   EXPECT_EQ(replayed.game->seats[0].name, "小夏的名字特别特别特别长");
   EXPECT_EQ(replayed.final_view.seats[0].name, "小夏的名字特别特别特别长");
   EXPECT_EQ(replayed.game->seats[1].name, "小夏");  // a non-text name keeps the default
+}
+
+TEST(HistoryReplay, TheResultHoldsTheRecordCopiedMovedOrSharedAndNoneWhenRefused) {
+  const json record = six_seat_hand();
+  const History::ReplayResult copied = History::replay(record);
+  ASSERT_TRUE(copied.ok()) << copied.error;
+  ASSERT_NE(copied.record, nullptr);
+  EXPECT_EQ(*copied.record, record);
+
+  json handed = record;
+  const History::ReplayResult moved = History::replay(std::move(handed));
+  ASSERT_TRUE(moved.ok()) << moved.error;
+  ASSERT_NE(moved.record, nullptr);
+  EXPECT_EQ(*moved.record, record);
+
+  const auto kept = std::make_shared<const json>(record);
+  const History::ReplayResult shared = History::replay(kept);
+  ASSERT_TRUE(shared.ok()) << shared.error;
+  EXPECT_EQ(shared.record, kept);  // the same object, not a copy
+  // The three forms replay alike.
+  ASSERT_EQ(shared.frames.size(), copied.frames.size());
+  for (std::size_t i = 0; i < copied.frames.size(); ++i) {
+    EXPECT_EQ(History::to_json_value(shared, i), History::to_json_value(copied, i));
+    EXPECT_EQ(History::to_json_value(moved, i), History::to_json_value(copied, i));
+  }
+
+  json edited = record;
+  edited["schema_version"] = 2;
+  EXPECT_EQ(History::replay(std::make_shared<const json>(edited)).record, nullptr);
+  EXPECT_EQ(History::replay(std::move(edited)).record, nullptr);
+  const History::ReplayResult missing = History::replay(std::shared_ptr<const json>());
+  EXPECT_EQ(missing.error, "暂不支持此版本的记录");
+  EXPECT_EQ(missing.record, nullptr);
 }
 
 struct Refusal {

@@ -46,6 +46,45 @@ TEST_P(PlayerViewHiding, NoViewerSeesAHiddenCardAtAnyMoment) {
   EXPECT_EQ(table.result.showdown, c.showdown);
 }
 
+// A moment keeps only what changes within a hand; completed with the viewer's view of the hand's
+// end it must give back exactly the view of its moment, for every viewer, at every step and inside
+// every event (where the table is mid-way through an action).
+TEST_P(PlayerViewHiding, AMomentCompletedWithTheLastViewIsTheViewOfItsMoment) {
+  const HandCase& c = GetParam();
+  Table table(c.stacks, 5, 10, 31);
+  table.seats[1].name = "北风";
+  table.seats[1].style = "标准 · 均衡";
+  const int viewers = table.seat_count() + 1;  // every seat, and -1 for someone not seated
+  std::vector<std::vector<ViewMoment>> moments(viewers);
+  std::vector<std::vector<json>> views(viewers);
+  const auto take = [&] {
+    for (int viewer = -1; viewer < table.seat_count(); ++viewer) {
+      moments[viewer + 1].push_back(table.moment_for(viewer));
+      views[viewer + 1].push_back(to_json_value(table.view_without_events(viewer)));
+    }
+  };
+  int observed = 0;
+  table.moment_observer = [&](const TableEvent& event, const ViewMoment& moment) {
+    EXPECT_EQ(event.seq, observed++);
+    EXPECT_EQ(to_json_value(view_of(moment, table.view_for(0))), to_json_value(table.view_without_events(0)));
+    take();
+  };
+  ASSERT_EQ(table.start_hand(), "");
+  for (const Step& step : c.steps) {
+    take();
+    ASSERT_EQ(table.act(step.seat, step.action, step.amount), "");
+  }
+  ASSERT_EQ(table.phase, Phase::Complete);
+  EXPECT_EQ(observed, static_cast<int>(table.events.size()));
+  for (int viewer = -1; viewer < table.seat_count(); ++viewer) {
+    SCOPED_TRACE("viewer " + std::to_string(viewer));
+    const PlayerView last = table.view_for(viewer);
+    for (std::size_t i = 0; i < moments[viewer + 1].size(); ++i) {
+      ASSERT_EQ(to_json_value(view_of(moments[viewer + 1][i], last)), views[viewer + 1][i]) << "step " << i;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlayerViewHiding,
     ::testing::Values(

@@ -734,18 +734,15 @@ TEST(Table, ObserverSeesEveryEventOnceWithSeatZerosViewOfThatMoment) {
   EXPECT_TRUE(seen_views.back().result.valid);     // the finish event sees the result
 }
 
-TEST(Table, ObserverViewsWithoutEventsDifferFromFullViewsOnlyInTheEvents) {
-  for (const bool with_events : {true, false}) {
-    SCOPED_TRACE(with_events ? "with events" : "without events");
+TEST(Table, ObserverViewsAreTheFullViewsOfTheirMomentAndViewsWithoutEventsLackOnlyTheEvents) {
+  {
+    // The observer's view is refilled in place for every event: nothing of an earlier one may stay.
     Table table({1000, 1000, 1000}, 5, 10, 9);
-    table.observer_view_events = with_events;
     std::vector<json> seen;
     std::vector<json> expected;
-    table.event_observer = [&](const TableEvent&, PlayerView&& view) {
+    table.event_observer = [&](const TableEvent&, const PlayerView& view) {
       seen.push_back(to_json_value(view));
-      PlayerView full = table.view_for(0);
-      if (!with_events) full.events.clear();
-      expected.push_back(to_json_value(full));
+      expected.push_back(to_json_value(table.view_for(0)));
     };
     ASSERT_EQ(table.start_hand(), "");
     while (table.actor >= 0) {
@@ -754,7 +751,7 @@ TEST(Table, ObserverViewsWithoutEventsDifferFromFullViewsOnlyInTheEvents) {
     }
     ASSERT_EQ(seen.size(), table.events.size());
     EXPECT_EQ(seen, expected);
-    // The showdown's last view shows every live seat's cards either way.
+    // The showdown's last view shows every live seat's cards.
     EXPECT_EQ(seen.back()["seats"][1]["hole"].size(), 2u);
   }
   Table table({1000, 1000}, 5, 10, 7);
