@@ -600,6 +600,22 @@ void Table::record(TableEvent event) {
   if (moment_observer) moment_observer(events.back(), moment_for(0));
 }
 
+namespace {
+
+// The fields that a table, its views and their moments all hold under the same names.
+template <class From, class To>
+void copy_turn_fields(const From& from, To& to) {
+  to.phase = from.phase;
+  to.actor = from.actor;
+  to.button = from.button;
+  to.small_blind_seat = from.small_blind_seat;
+  to.big_blind_seat = from.big_blind_seat;
+  to.big_blind = from.big_blind;
+  to.current_bet = from.current_bet;
+}
+
+}  // namespace
+
 bool Table::shows_hole(const Seat& seat, int viewer) const {
   return seat.id == viewer || (phase == Phase::Complete && result.valid && result.showdown && seat.live());
 }
@@ -640,14 +656,8 @@ void Table::fill_view(int viewer, PlayerView& view, bool with_events) const {
     out.style = s.style;
   }
   view.board = board;
-  view.phase = phase;
-  view.actor = actor;
-  view.button = button;
-  view.small_blind_seat = small_blind_seat;
-  view.big_blind_seat = big_blind_seat;
-  view.big_blind = big_blind;
+  copy_turn_fields(*this, view);
   view.pot = pot_size();
-  view.current_bet = current_bet;
   view.hand = hand_number;
   view.legal = legal_actions(viewer);
   if (with_events) {
@@ -676,14 +686,8 @@ ViewMoment Table::moment_for(int viewer) const {
   }
   moment.board_count = static_cast<std::uint8_t>(std::min(board.size(), moment.board.size()));
   std::copy_n(board.begin(), moment.board_count, moment.board.begin());
-  moment.phase = phase;
-  moment.actor = actor;
-  moment.button = button;
-  moment.small_blind_seat = small_blind_seat;
-  moment.big_blind_seat = big_blind_seat;
-  moment.big_blind = big_blind;
+  copy_turn_fields(*this, moment);
   moment.pot = pot_size();
-  moment.current_bet = current_bet;
   moment.hand = hand_number;
   moment.legal = legal_actions(viewer);
   moment.result = result.valid;
@@ -711,14 +715,8 @@ PlayerView view_of(const ViewMoment& moment, const PlayerView& lasting) {
     seat.acted_at = -1;
   }
   view.board.assign(moment.board.begin(), moment.board.begin() + moment.board_count);
-  view.phase = moment.phase;
-  view.actor = moment.actor;
-  view.button = moment.button;
-  view.small_blind_seat = moment.small_blind_seat;
-  view.big_blind_seat = moment.big_blind_seat;
-  view.big_blind = moment.big_blind;
+  copy_turn_fields(moment, view);
   view.pot = moment.pot;
-  view.current_bet = moment.current_bet;
   view.hand = moment.hand;
   view.legal = moment.legal;
   if (moment.result) view.result = lasting.result;
