@@ -63,6 +63,39 @@ QRectF pot_plaque(const QRectF& rect) {
   return QRectF(rect.left(), rect.top() + caption, rect.width(), rect.height() - caption);
 }
 
+namespace {
+
+// Where a plaque puts its amount: between left and right, the unit `gap` after the number and
+// `unit_drop` lower, in a plain font of unit_px.
+struct AmountRoom {
+  double left;
+  double right;
+  double gap;
+  double unit_drop;
+  int unit_px;
+};
+
+// The number (bold, shrunk to fit) and its unit, centred together in the room.
+void draw_number_and_unit(QPainter& p, const QRectF& box, const AmountRoom& room_at, int font_size,
+                          const QString& number, const QString& unit, const QColor& number_color,
+                          const QColor& unit_color) {
+  const QFont unit_font = UI::font(room_at.unit_px);
+  const double unit_w = QFontMetricsF(unit_font).horizontalAdvance(unit);
+  const double room = room_at.right - unit_w - room_at.gap - room_at.left;
+  const QFont number_font = UI::font(fitted_font_size(number, font_size, room), true);
+  const double number_w = QFontMetricsF(number_font).horizontalAdvance(number);
+  const double start = room_at.left + std::max(0.0, (room - number_w) / 2);
+  p.setFont(number_font);
+  p.setPen(number_color);
+  p.drawText(QRectF(start, box.top(), number_w + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
+  p.setFont(unit_font);
+  p.setPen(unit_color);
+  p.drawText(QRectF(start + number_w + room_at.gap, box.top() + room_at.unit_drop, unit_w + 2, box.height()),
+             Qt::AlignLeft | Qt::AlignVCenter, unit);
+}
+
+}  // namespace
+
 QRectF paint(QPainter& p, const QRectF& rect, const Amount& a) {
   const QString number = qtext(UI::grouped_number(a.chips, a.big_blind, a.use_bb));
   const QString unit = unit_text(a.use_bb);
@@ -78,21 +111,8 @@ QRectF paint(QPainter& p, const QRectF& rect, const Amount& a) {
       p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
       const double chip_r = std::min(9.0, pill.height() * 0.32);
       ChipArt::draw_chip(p, QPointF(pill.left() + 6 + chip_r, pill.center().y() + 1.5), chip_r, CHIP_RED, 1);
-      const QFont unit_font = UI::font(11);
-      const double unit_w = QFontMetricsF(unit_font).horizontalAdvance(unit);
-      const double left = pill.left() + 10 + 2 * chip_r;
-      const double room = pill.right() - 10 - unit_w - 4 - left;
-      const int size = fitted_font_size(number, a.font_size, room);
-      const QFont number_font = UI::font(size, true);
-      const double number_w = QFontMetricsF(number_font).horizontalAdvance(number);
-      const double start = left + std::max(0.0, (room - number_w) / 2);
-      p.setFont(number_font);
-      p.setPen(UI::GOLD);
-      p.drawText(QRectF(start, pill.top(), number_w + 2, pill.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
-      p.setFont(unit_font);
-      p.setPen(UI::MUTED);
-      p.drawText(QRectF(start + number_w + 4, pill.top() + 1, unit_w + 2, pill.height()),
-                 Qt::AlignLeft | Qt::AlignVCenter, unit);
+      draw_number_and_unit(p, pill, {pill.left() + 10 + 2 * chip_r, pill.right() - 10, 4, 1, 11}, a.font_size, number,
+                           unit, UI::GOLD, UI::MUTED);
       drawn = rect;
       break;
     }
@@ -112,21 +132,8 @@ QRectF paint(QPainter& p, const QRectF& rect, const Amount& a) {
       const double cy = plaque.center().y() + 3;
       ChipArt::draw_chip(p, QPointF(plaque.left() + 12 + chip_r, cy), chip_r, CHIP_BLUE, 2);
       ChipArt::draw_chip(p, QPointF(plaque.left() + 12 + chip_r * 2.1, cy + 2), chip_r, CHIP_RED, 2);
-      const QFont unit_font = UI::font(13);
-      const double unit_w = QFontMetricsF(unit_font).horizontalAdvance(unit);
-      const double left = plaque.left() + 16 + chip_r * 3.1;
-      const double room = plaque.right() - 12 - unit_w - 5 - left;
-      const int size = fitted_font_size(number, a.font_size, room);
-      const QFont number_font = UI::font(size, true);
-      const double number_w = QFontMetricsF(number_font).horizontalAdvance(number);
-      const double start = left + std::max(0.0, (room - number_w) / 2);
-      p.setFont(number_font);
-      p.setPen(UI::TEXT);
-      p.drawText(QRectF(start, plaque.top(), number_w + 2, plaque.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
-      p.setFont(unit_font);
-      p.setPen(UI::GOLD);
-      p.drawText(QRectF(start + number_w + 5, plaque.top() + 2, unit_w + 2, plaque.height()),
-                 Qt::AlignLeft | Qt::AlignVCenter, unit);
+      draw_number_and_unit(p, plaque, {plaque.left() + 16 + chip_r * 3.1, plaque.right() - 12, 5, 2, 13}, a.font_size,
+                           number, unit, UI::TEXT, UI::GOLD);
       drawn = plaque;
       break;
     }
