@@ -1,14 +1,16 @@
 // Throughput of Rank::score over one fixed array of 10 million random seven-card hands, held as
 // qm::Card values exactly as the app encodes them, against the reference counting scorer on the
-// same array in the same run. Targets: at least 150 million seven-card scores per second on one
-// core, and at least 15 times the reference. Also prints the lookup tables' size and build time,
-// and the five- and six-card rates over the first cards of the same hands.
+// same array in the same run. Targets: at least 220 million seven-card scores per second on one
+// quiet core, and at least 21 times the reference. Also prints the lookup tables' size and what
+// building them costs at start-up, and the five- and six-card rates over the first cards of the
+// same hands.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -91,12 +93,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  // Nothing has scored a hand yet, so this is the whole one-time cost.
+  if (!qm::Rank::prepare()) {
+    std::fprintf(stderr, "the lookup tables were not built; every score would come from the reference\n");
+    return 1;
+  }
+  // The start-up build, repeated into tables of its own: the one-time cost every program pays.
+  auto spare = std::make_unique<qm::Rank::detail::Tables>();
   const auto start = std::chrono::steady_clock::now();
-  qm::Rank::prepare();
+  const bool built = qm::Rank::detail::build(*spare);
   const double build_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("Rank tables: %zu bytes (%.1f KiB), built in %.2f ms at first use\n", qm::Rank::table_bytes(),
-              static_cast<double>(qm::Rank::table_bytes()) / 1024.0, build_ms);
+  std::printf("Rank tables: %zu bytes (%.1f KiB), built in %.2f ms at start-up%s\n", qm::Rank::table_bytes(),
+              static_cast<double>(qm::Rank::table_bytes()) / 1024.0, build_ms, built ? "" : " (FAILED)");
 
   // The figures mean nothing if the two scorers disagree on the array they are timed on.
   const std::vector<qm::Card>& cards = hands();

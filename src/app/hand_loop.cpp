@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ui/money.h"
-#include "ui/outcome.h"
+#include "poker/money.h"
+#include "poker/outcome.h"
 
 namespace qm::HandLoop {
 
@@ -54,26 +54,6 @@ std::string event_entry(const PlayerView& view, const TableEvent& event, bool us
 
 }  // namespace
 
-std::string_view phase_text(Phase phase) {
-  switch (phase) {
-    case Phase::Preflop: return "翻牌前";
-    case Phase::Flop: return "翻牌";
-    case Phase::Turn: return "转牌";
-    case Phase::River: return "河牌";
-    case Phase::Complete: return "本手结束";
-    case Phase::Idle: break;
-  }
-  return "";
-}
-
-std::string action_text(std::string_view action) {
-  if (action == "fold") return "弃牌";
-  if (action == "check") return "过牌";
-  if (action == "call") return "跟注";
-  if (action == "raise") return "加注";
-  return std::string(action);
-}
-
 int computer_delay_ms(int speed, bool user_folded, bool fast_fold) {
   if (user_folded && fast_fold) return FAST_FOLD_DELAY_MS;
   static constexpr int DELAYS[] = {1000, 650, 250};
@@ -121,6 +101,8 @@ std::string turn_line(const PlayerView& view, const TurnLineState& state) {
   if (state.model_thinking && !complete(view) && view.actor > 0) {
     line = seat_name(view, view.actor) + " · 在线思考中…";
   }
+  // An earlier hand that is still unsaved keeps its failure on show until it is written.
+  if (!complete(view) && state.save_status.find("失败") != std::string::npos) line += "\n" + state.save_status;
   if (state.session_save_failed) line += " · 当前进度保存失败，请检查存储空间";
   if (!state.preferences_status.empty()) line += " · " + state.preferences_status;
   return line;
@@ -186,31 +168,9 @@ std::string resolve_check_call(std::string_view action, const LegalActions& lega
   return std::string(action);
 }
 
-bool needs_rebuy(const PlayerView& view) {
-  if (view.phase != Phase::Complete || view.seats.empty()) return false;
-  const auto funded = std::count_if(view.seats.begin(), view.seats.end(), [](const Seat& s) { return s.stack > 0; });
-  return view.seats[0].stack <= 0 || funded < 2;
-}
-
 std::string rebuy_message(int starting_bb, int player_count) {
   return "所有座位将恢复为 " + std::to_string(starting_bb) + " BB，重新开始 " + std::to_string(player_count) +
          " 人练习桌。已完成的历史牌局会保留。";
-}
-
-nlohmann::json hand_file_record(const nlohmann::json& completed, const RecordExtras& extras) {
-  if (!completed.is_object() || completed.empty()) return nlohmann::json::object();
-  nlohmann::json record = completed;
-  record["seat_names"] = extras.seat_names;
-  record["ai_dialogue"] = extras.ai_dialogue.is_array() ? extras.ai_dialogue : nlohmann::json::array();
-  record["online_seats"] = extras.online_seats;
-  record["id"] = extras.id;
-  record["difficulty"] = extras.difficulty;
-  record["bot_version"] = BOT_VERSION;
-  record["opponents"] = extras.opponents;
-  record["opponent_changes"] = extras.opponent_changes;
-  record["table_size"] = extras.table_size;
-  record["saved_at"] = extras.saved_at;
-  return record;
 }
 
 bool BackGate::accept(std::int64_t now_ms) {

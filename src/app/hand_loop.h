@@ -4,6 +4,9 @@
 // when an action commits the whole stack are the dock's rules, DockRules.)
 // Every function here is pure (no Qt, no clock, no files), so the root only renders what these
 // return and tests check them without pixels. Amounts are money texts of the current unit.
+// The rules the hand loop shares with other parts live in the core and are named here for the
+// root's convenience: shown names (poker/shown_names.h), the rebuy rule (poker/rebuy.h) and the
+// saved record (poker/hand_file.h).
 #pragma once
 
 #include <cstdint>
@@ -13,17 +16,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "poker/hand_file.h"
+#include "poker/rebuy.h"
+#include "poker/shown_names.h"
 #include "poker/table.h"
 
 namespace qm::HandLoop {
 
-// "翻牌前", "翻牌", "转牌", "河牌", "本手结束"; "" for a phase outside a hand.
-std::string_view phase_text(Phase phase);
-// "弃牌", "过牌", "跟注", "加注"; the key itself for anything else.
-std::string action_text(std::string_view action);
+using qm::action_text;
+using qm::phase_text;
+using HandFile::BOT_VERSION;
+using HandFile::hand_file_record;
+using HandFile::RecordExtras;
+using Rebuy::needs_rebuy;
 
-// The local bot's version text written into every saved hand.
-inline constexpr std::string_view BOT_VERSION = "opponent-2";
 // Fast fold: how quickly the remaining seats act once the user is out of the hand.
 inline constexpr int FAST_FOLD_DELAY_MS = 80;
 // Two back presses closer together than this count as one.
@@ -66,26 +72,8 @@ std::string log_text(const PlayerView& view, const std::string& hand_id, bool us
 
 // "check_call" resolved against the legal set: "check" when checking is legal, else "call".
 std::string resolve_check_call(std::string_view action, const LegalActions& legal);
-// A finished hand after which the table cannot go on: the user has no chips, or fewer than
-// two seats have chips.
-bool needs_rebuy(const PlayerView& view);
 // The rebuy question's message: starting big blinds and player count.
 std::string rebuy_message(int starting_bb, int player_count);
-
-// What the root adds to a completed hand record before it is written as a hand file.
-struct RecordExtras {
-  std::vector<std::string> seat_names;  // as shown at the table
-  nlohmann::json ai_dialogue = nlohmann::json::array();
-  std::vector<bool> online_seats;       // seats 1 .. n-1
-  std::string id;
-  int difficulty = 1;
-  nlohmann::json opponents = nlohmann::json::array();
-  nlohmann::json opponent_changes = nlohmann::json::array();
-  int table_size = 2;
-  std::string saved_at;                 // "yyyy-MM-dd HH:mm:ss"
-};
-// The completed record with the extras; an empty object when the record is empty (hand unfinished).
-nlohmann::json hand_file_record(const nlohmann::json& completed, const RecordExtras& extras);
 
 // The system back gate: the first press is always taken, then a press less than 350 ms after
 // the last accepted one is ignored.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/root_window.h"
+#include "poker/version.h"
 #include "ui/style.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
 #endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillmere"));
-  QApplication::setApplicationVersion(QStringLiteral("1.4.1"));
+  QApplication::setApplicationVersion(QString::fromUtf8(qm::VERSION.data(), static_cast<qsizetype>(qm::VERSION.size())));
 
   const QStringList arguments = QApplication::arguments().mid(1);
   const QString platform = QGuiApplication::platformName();

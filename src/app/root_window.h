@@ -1,33 +1,26 @@
-// RootWindow: the one screen that lives for the whole run. It owns the current table and the
-// bots of its computer seats, runs the hand loop (the user's actions at seat 0, one computer
-// seat at a time on a one-shot timer), keeps the header, table view, dock, turn line,
-// explanation and hand log in step after every change, and stores every completed hand as a
-// hand file. Every other screen is an overlay: a child of the 540-wide column stacked above the
-// table screen. The root decides which overlay is in front (Navigation's order), where the focus
-// goes, what back does, and stops the computer timer while any overlay is open. In smoke mode
-// the timer never starts and nothing is written anywhere.
+// RootWindow: the one screen that lives for the whole run, and only the wiring between its parts.
+// The hand session owns the table and plays it; the overlay host owns everything stacked above
+// the table screen (order, focus, back routing, frames); the column view scales the logical
+// 540 × 960 column to the window. The root builds the screens, connects their notifications,
+// brings the displays in line with the table after every change (_refresh), and turns the
+// dock's, the keyboard's and the screens' requests into session and host calls.
+//
+// The underscore-named methods are the hand loop's and the navigation's entry points, called by
+// the dock, the keyboard, the screens and the timer; tests drive the root through them too.
+// In smoke mode the timer never starts and nothing is written anywhere.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
-
 #include "app/hand_loop.h"
-#include "app/navigation.h"
-#include "app/seat_bot.h"
-#include "poker/opponent_profiles.h"
-#include "poker/table.h"
+#include "app/hand_session.h"
+#include "ui/navigation.h"
 
 class QLabel;
 class QPushButton;
@@ -35,10 +28,15 @@ class QPushButton;
 namespace qm {
 
 class ActionDock;
+class ColumnView;
 class ConfirmDialog;
+class FrameDriver;
 class Home;
 class InfoSheet;
 class Lobby;
+class OverlayHost;
+class SeatBot;
+class Table;
 class TableMenu;
 class TableView;
 class UnitSwitch;
@@ -55,24 +53,11 @@ struct RootOptions {
 // AppDataLocation for the application "Quillmere".
 QString data_directory();
 
-// The user's preferences as the hand loop applies them (defaults until the settings file exists).
-struct AppliedPreferences {
-  bool use_bb = true;
-  int speed = 1;
-  bool fast_fold = true;
-  bool confirm_all_in = true;
-  bool live_teaching = true;
-  int difficulty = 1;
-  int felt = 0;
-  bool four_color = false;
-  bool motion = true;
-};
-
 class RootWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  // The logical column every screen lives in.
+  // The logical column every screen lives in; the window shows it scaled to fit.
   static constexpr int COLUMN_WIDTH = 540;
   static constexpr int COLUMN_HEIGHT = 960;
   static constexpr int MARGIN = 12;
@@ -80,7 +65,7 @@ class RootWindow final : public QWidget {
   explicit RootWindow(RootOptions options = {}, QWidget* parent = nullptr);
   ~RootWindow() override;
 
-  // Hand loop entry points, called by the dock, the keyboard, overlays and the timer.
+  // The hand loop.
   void _start_table(int count);
   void _apply_new_table(int count, int depth);
   void _next_hand();
@@ -129,28 +114,40 @@ class RootWindow final : public QWidget {
   std::function<void()> quit_handler;
 
   // State, for the screens and for tests.
-  Table* table() const { return table_.get(); }
-  int player_count() const { return player_count_; }
-  int starting_bb() const { return starting_bb_; }
+  HandSession& session() const { return *session_; }
+  OverlayHost& overlays() const { return *host_; }
+  Table* table() const { return session_->table(); }
+  int player_count() const { return session_->player_count(); }
+  int starting_bb() const { return session_->starting_bb(); }
   int selected_count() const { return selected_count_; }
-  const std::string& session_id() const { return session_id_; }
-  std::string action_stamp() const;
-  bool paused() const { return paused_; }
-  bool smoke_mode() const { return smoke_mode_; }
-  bool bot_timer_active() const { return bot_timer_.isActive(); }
-  int bot_timer_interval() const { return bot_timer_.interval(); }
-  int saved_hand() const { return saved_hand_; }
-  const std::string& save_status() const { return save_status_; }
+  const std::string& session_id() const { return session_->session_id(); }
+  std::string action_stamp() const { return session_->action_stamp(); }
+  bool paused() const { return session_->paused(); }
+  bool smoke_mode() const { return session_->smoke_mode(); }
+  bool bot_timer_active() const { return session_->bot_timer_active(); }
+  int bot_timer_interval() const { return session_->bot_timer_interval(); }
+  int saved_hand() const { return session_->saved_hand(); }
+  const std::string& save_status() const { return session_->save_status(); }
   const QString& explanation() const { return explanation_; }
   const QString& log() const { return log_; }
   QString header_text() const;
   QString header_tooltip() const;
   QString turn_line() const;
-  QString hands_directory() const;
-  AppliedPreferences& preferences() { return prefs_; }
-  const SeatBot* bot(int seat) const;
+  QString hands_directory() const { return session_->hands_directory(); }
+  AppliedPreferences& preferences() { return session_->preferences(); }
+  const SeatBot* bot(int seat) const { return session_->bot(seat); }
 
+  // The logical column and where the window shows it (scaled, centred).
   QWidget* column() const { return column_; }
+  ColumnView* column_view() const { return view_; }
+  QRect column_rect() const;
+  double column_scale() const;
+  // Where a widget of the column appears in the window, in window coordinates.
+  QRect shown_rect(const QWidget* widget) const;
+  // What holds the focus while no overlay is open: the hand loop's keys arrive there.
+  QWidget* key_target() const { return column_; }
+  FrameDriver* frame_driver() const { return driver_; }
+
   ActionDock* dock() const { return dock_; }
   TableView* table_view() const { return table_view_; }
   Home* home() const { return home_; }
@@ -162,9 +159,12 @@ class RootWindow final : public QWidget {
   QPushButton* pause_button() const { return pause_button_; }
   QPushButton* menu_button() const { return menu_button_; }
 
+  // Keys and mouse buttons that no control of the column took.
+  void column_key(QKeyEvent* event);
+  bool column_mouse(QMouseEvent* event);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -172,42 +172,22 @@ class RootWindow final : public QWidget {
 
  private:
   void build();
-  void arrange();
-  // Raises the overlays back to front, so the visible ones stack in Navigation's order.
-  void restack();
-  void overlay_closed();
-  QWidget* overlay_widget(Navigation::Overlay overlay) const;
-  QWidget* default_control(Navigation::Overlay overlay) const;
-  nlohmann::json profile_snapshot() const;
+  void overlays_changed();
   HandLoop::TurnLineState turn_state() const;
-  std::unique_ptr<SeatBot> bot_for(int seat, const OpponentProfile& profile) const;
 
   RootOptions options_;
-  AppliedPreferences prefs_;
-  bool smoke_mode_ = false;
-
-  std::unique_ptr<Table> table_;
-  std::map<int, std::unique_ptr<SeatBot>> bots_;
-  // The configured opponent of each seat 1..8; all follow the default level until settings exist.
-  std::vector<OpponentProfile> profiles_ = Profiles::normalize(nlohmann::json());
-  int player_count_ = 2;
-  int starting_bb_ = 100;
+  std::unique_ptr<HandSession> session_;
+  FrameDriver* driver_ = nullptr;
+  OverlayHost* host_ = nullptr;
   int selected_count_ = 2;
   int last_table_count_ = 2;
-  std::string session_id_;
-  int saved_hand_ = -1;
-  std::string save_status_;
-  nlohmann::json opponent_changes_ = nlohmann::json::array();
-  bool paused_ = false;
   HandLoop::BackGate back_gate_;
   QElapsedTimer clock_;
-  QTimer bot_timer_;
   std::function<void()> pending_confirmation_;
   QString explanation_;
   QString log_;
-  // Controls made unfocusable behind the front overlay, with the focus mode they had.
-  std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> focus_memory_;
 
+  ColumnView* view_ = nullptr;
   QWidget* column_ = nullptr;
   QLabel* header_ = nullptr;
   UnitSwitch* unit_switch_ = nullptr;

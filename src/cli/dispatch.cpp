@@ -5,6 +5,8 @@
 
 #include "cli/advise_command.h"
 #include "cli/commands.h"
+#include "cli/export_command.h"
+#include "cli/models_command.h"
 
 namespace qm::cli {
 
@@ -16,7 +18,10 @@ constexpr std::string_view USAGE =
     "  quillmere-cli selfplay --seats N --hands K --seed S --out 目录 [--depth 50|100|200] [--level 0-2] "
     "[--style 0-2]\n"
     "  quillmere-cli eval [牌...]\n"
-    "  quillmere-cli advise 文件\n";
+    "  quillmere-cli advise 文件\n"
+    "  quillmere-cli export --format pokerstars|phh 文件... [--out 目录]\n"
+    "  quillmere-cli models --service 地址 [--wire chat|messages]（密钥取自环境变量 QUILLMERE_API_KEY）\n"
+    "  quillmere-cli service-test --service 地址 --model 模型 [--wire chat|messages]\n";
 
 using Command = std::function<int(const std::vector<std::string>&, std::istream&, std::ostream&, std::ostream&)>;
 
@@ -25,12 +30,15 @@ struct Entry {
   Command command;
 };
 
-const std::array<Entry, 4>& commands() {
-  static const std::array<Entry, 4> table = {{
+const std::array<Entry, 7>& commands() {
+  static const std::array<Entry, 7> table = {{
       {"verify", [](const auto& args, auto&, auto& out, auto& err) { return run_verify(args, out, err); }},
       {"selfplay", [](const auto& args, auto&, auto& out, auto& err) { return run_selfplay(args, out, err); }},
       {"eval", [](const auto& args, auto& in, auto& out, auto& err) { return run_eval(args, in, out, err); }},
       {"advise", [](const auto& args, auto&, auto& out, auto& err) { return run_advise(args, out, err); }},
+      {"export", [](const auto& args, auto&, auto& out, auto& err) { return run_export(args, out, err); }},
+      {"models", [](const auto& args, auto&, auto& out, auto& err) { return run_models(args, out, err); }},
+      {"service-test", [](const auto& args, auto&, auto& out, auto& err) { return run_service_test(args, out, err); }},
   }};
   return table;
 }

@@ -11,8 +11,10 @@
 
 #include "cli/commands.h"
 #include "poker/crypto.h"
+#include "poker/hand_file.h"
 #include "poker/history.h"
 #include "poker/local_bot.h"
+#include "poker/rebuy.h"
 #include "poker/table.h"
 
 namespace qm::cli {
@@ -107,32 +109,23 @@ std::int64_t bot_seed(std::int64_t seed, int seat) {
   return static_cast<std::int64_t>(text_hash("selfplay:" + std::to_string(seed) + ":" + std::to_string(seat)) >> 1);
 }
 
-// A seat without chips would sit out every later hand and the table would shrink; so as soon as
-// any seat busts, the whole table is bought back in at full depth and stays an N-seat table.
-bool needs_rebuy(const Table& table) {
-  for (const Seat& seat : table.seats) {
-    if (seat.stack <= 0) return true;
-  }
-  return false;
-}
-
-// The completed record with the keys the app adds when it saves a hand. No seat is a model seat
-// and there is no table talk; every seat 1..n−1 has the run's level and style throughout.
+// The hand file of the completed hand, laid out as the app saves it. No seat is a model seat and
+// there is no table talk; the names are the table's own; every seat 1..n−1 has the run's level
+// and style throughout.
 json hand_file(const Table& table, const Options& options, const std::string& saved_at) {
-  json record = table.completed_record();
+  const json completed = table.completed_record();
   const int others = table.seat_count() - 1;
   json profiles = json::array();
   for (int i = 0; i < others; ++i) profiles.push_back({{"difficulty", options.level}, {"aggression", options.style}});
-  record["ai_dialogue"] = json::array();
-  record["online_seats"] = std::vector<bool>(static_cast<std::size_t>(others), false);
-  record["id"] = History::hand_id(record);
-  record["difficulty"] = options.level;
-  record["bot_version"] = LocalBot::VERSION;
-  record["opponents"] = profiles;
-  record["opponent_changes"] = json::array({{{"event", 0}, {"profiles", profiles}}});
-  record["table_size"] = table.seat_count();
-  record["saved_at"] = saved_at;
-  return record;
+  HandFile::RecordExtras extras;
+  for (const Seat& seat : table.seats) extras.seat_names.push_back(seat.name);
+  extras.online_seats.assign(static_cast<std::size_t>(others), false);
+  extras.difficulty = options.level;
+  extras.opponents = profiles;
+  extras.opponent_changes = json::array({{{"event", 0}, {"profiles", profiles}}});
+  extras.table_size = table.seat_count();
+  extras.saved_at = saved_at;
+  return HandFile::hand_file_record(completed, extras);
 }
 
 std::string file_name(std::int64_t seed, int hand, int width) {
@@ -165,7 +158,8 @@ int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::o
 
   for (int played = 0; played < options.hands; ++played) {
     int button = -1;  // the table's own rotation
-    if (played > 0 && needs_rebuy(*table)) {
+    // The self-play rule: any seat out of chips rebuys the whole table, which stays N seats.
+    if (played > 0 && Rebuy::any_seat_busted(table->seats)) {
       // A fresh table at full depth, as the app's rebuy gives. The shuffle stream, the hand
       // numbers and the button's rotation carry on, so the run stays one reproducible sequence
       // with unique names and no seat gets the button more often than the others.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 
 #include "poker/crypto.h"
@@ -17,11 +16,6 @@ using ordered_json = nlohmann::ordered_json;
 
 constexpr int k_draws_per_sample = 64;
 constexpr std::int64_t k_attempts_per_target = 500;
-
-std::int64_t steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string count_text(std::string_view prefix, int done, int total, std::string_view suffix = {}) {
   std::string out(prefix);
@@ -79,13 +73,27 @@ Advice Advisor::advise(const AdviceInputs& in) {
   } else {
     out.reason = "可以免费继续看牌；牌力优势不足以明确支持价值下注时，过牌控制底池。";
   }
-  const double bar = std::max(0.6, 1.0 / (in.opponents + 1) + 0.2);
+  // First in, a limp is never forced: folding costs nothing more, so a call that does not pay
+  // for itself against the whole field is a fold, and the raise bar is the field's fair share
+  // plus a margin (against several random hands even aces hold under 0.6).
+  const double fair_share = 1.0 / (in.opponents + 1);
+  const bool open = in.unopened && in.cost > 0;
+  if (open && in.call_ev < 0.0) {
+    out.action = "fold";
+    out.reason = "按公开行动推断的对手范围，预计可分回的筹码不足以覆盖跟注成本，倾向弃牌。";
+  }
+  const double bar = open ? fair_share + 0.05 : std::max(0.6, fair_share + 0.2);
   if (in.equity > bar && in.raise_legal && in.value_raise_to > 0 && in.call_ev >= in.ev_error) {
     out.action = "raise";
     out.amount = in.value_raise_to;
     out.reason = "相对推断范围有牌力优势，可考虑价值下注。此金额是经验档位，仍需考虑对手继续范围；不是加注 EV 的最优解。";
   }
   return out;
+}
+
+bool Advisor::unopened(const PublicState& state) {
+  return state.phase == Phase::Preflop &&
+         std::all_of(state.actions.begin(), state.actions.end(), [](const PublicAction& a) { return a.action == "fold"; });
 }
 
 int Advisor::value_raise_to(const PublicState& state) {
@@ -116,7 +124,13 @@ Advice Advisor::follow_strategy(Advice advice, const RiverStrategy& strategy) {
 std::vector<PotTier> Advisor::pot_tiers(const PublicState& state, int cost) {
   std::vector<int> contribution;
   contribution.reserve(state.seats.size());
-  for (const PublicSeat& s : state.seats) contribution.push_back(s.total_bet + (s.id == 0 ? cost : 0));
+  for (const PublicSeat& s : state.seats) {
+    int chips = s.total_bet + (s.id == 0 ? cost : 0);
+    if (state.phase == Phase::Preflop && s.id != 0 && s.live() && s.street_bet < state.current_bet) {
+      chips += std::min(s.stack, state.current_bet - s.street_bet);
+    }
+    contribution.push_back(chips);
+  }
   std::vector<int> levels;
   for (int c : contribution) {
     if (c > 0) levels.push_back(c);
@@ -148,11 +162,11 @@ Advisor::Advisor(const PlayerView& view, int sample_count, bool with_solver, int
     : state_(information(view)),
       precision_(std::clamp(detail, 0, 1)),
       solve_enabled_(with_solver),
-      target_(std::max(1, sample_count)) {
-  clock = steady_ms;
+      target_(std::max(1, sample_count)),
+      clock_(steady_micros) {
   // The scorer's tables are built on first use; building them here keeps that out of every step.
   Rank::prepare();
-  // Step 2. Only seat 0's own turn, with its two cards, can be analysed.
+  // Only seat 0's own turn, with its two cards, can be analysed.
   std::uint64_t seen = 0;
   bool cards_ok = state_.hole.size() == 2 && state_.board.size() <= 5;
   for (const auto* list : {&state_.hole, &state_.board}) {
@@ -166,10 +180,10 @@ Advisor::Advisor(const PlayerView& view, int sample_count, bool with_solver, int
     return;
   }
 
-  // Step 3. Seeded by the public state, so the same decision point always draws the same samples.
+  // Seeded by the public state, so the same decision point always draws the same samples.
   rng_.set_state(text_hash(public_state_text(state_)));
 
-  // Step 4. Unknown cards and the opponents still in the hand.
+  // Unknown cards and the opponents still in the hand.
   for (Card card = 0; card < DECK_SIZE; ++card) {
     if (!(seen >> card & 1)) unknown_.push_back(card);
   }
@@ -182,7 +196,7 @@ Advisor::Advisor(const PlayerView& view, int sample_count, bool with_solver, int
     return;
   }
 
-  // Step 5-6. Ranges over the opponents, the price and the pot tiers as if seat 0 calls.
+  // Ranges over the opponents, the price and the pot tiers as if seat 0 calls.
   std::vector<Card> blockers = state_.hole;
   blockers.insert(blockers.end(), state_.board.begin(), state_.board.end());
   ranges_.emplace(state_, opponents_, blockers);
@@ -193,29 +207,29 @@ Advisor::Advisor(const PlayerView& view, int sample_count, bool with_solver, int
 
 void Advisor::step(int batch) {
   batch = std::max(1, batch);
-  // Step 1.
+  // A failed job stays as it is.
   if (!error_.empty()) return;
-  // Step 2. Ranges first.
+  // Ranges first.
   if (!ranges_->ready()) {
     ranges_->prepare_step(std::max(12, batch));
     return;
   }
-  // Step 3. Sampling done: the solver, one step at a time within its budget.
+  // Sampling done: the solver, one step at a time within its budget.
   if (samples_ >= target_) {
     if (!solve_enabled_) return;
     if (!solver_) {
       solver_ = std::make_unique<River>(state_, precision_ == 1 ? 2400 : 1200, precision_);
-      solver_started_ms = clock();
+      solver_started_us_ = clock_();
     }
-    if (!solver_->supported() || (solver_->ready() && solver_->iterations() >= solver_->target())) return;
-    if (solver_budget_ms > 0 && clock() - solver_started_ms >= solver_budget_ms) {
-      solver_timed_out = true;
+    if (solver_->done()) return;
+    if (solver_budget_ms_ > 0 && clock_() - solver_started_us_ >= solver_budget_ms_ * 1000) {
+      solver_timed_out_ = true;
       return;
     }
     solver_->step();
     return;
   }
-  // Step 4.
+  // Otherwise the next samples.
   sample_batch(std::min(batch, target_ - samples_));
 }
 
@@ -300,11 +314,18 @@ void Advisor::sample_batch(int count) {
   }
 }
 
+void Advisor::resume() {
+  solver_started_us_ = clock_();
+  solver_timed_out_ = false;
+}
+
+void Advisor::set_clock(MicroClock clock) { clock_ = clock ? std::move(clock) : MicroClock(steady_micros); }
+
 bool Advisor::is_done() const {
   if (!error_.empty()) return true;
   if (samples_ < target_) return false;
-  if (!solve_enabled_ || solver_timed_out) return true;
-  return solver_ && (!solver_->supported() || (solver_->ready() && solver_->iterations() >= solver_->target()));
+  if (!solve_enabled_ || solver_timed_out_) return true;
+  return solver_ && solver_->done();
 }
 
 std::string Advisor::progress_text() const {
@@ -324,7 +345,7 @@ Analysis Advisor::result() const {
   }
   if (samples_ == 0) return out;
 
-  // Step 2. Estimates.
+  // Estimates.
   const double n = samples_;
   out.empty = false;
   out.samples = samples_;
@@ -341,11 +362,11 @@ Analysis Advisor::result() const {
   out.ev_error = 1.96 * std::sqrt(variance / n);
   out.opponents = static_cast<int>(opponents_.size());
 
-  // Step 3-4. Price and value advice.
+  // Price and value advice.
   Advice advice = advise({cost_, out.call_ev, out.ev_error, out.equity, out.opponents, state_.big_blind,
-                          state_.legal.check, state_.legal.raise, value_raise_to(state_)});
+                          state_.legal.check, state_.legal.raise, value_raise_to(state_), unopened(state_)});
 
-  // Step 5. The strategy, or what stands in for it.
+  // The strategy, or what stands in for it.
   if (!solver_) {
     out.strategy.shape = RiverStrategy::Shape::Refused;
     out.strategy.reason = "此处使用范围权益与底池赔率教学，未运行均衡求解。";
@@ -358,16 +379,16 @@ Analysis Advisor::result() const {
       out.strategy.reason = "抽象树仍在准备中，尚无可用策略频率。";
     }
   }
-  if (solver_timed_out) {
+  if (solver_timed_out_) {
     out.strategy.budget_limited = true;
     out.strategy.converged = false;
     out.strategy.reason = "已达本次计算时间预算；当前频率仅供观察，继续精细计算可追加预算。" + out.strategy.reason;
   }
 
-  // Step 6.
+  // A converged solve has the last word.
   advice = follow_strategy(std::move(advice), out.strategy);
 
-  // Step 7.
+  // The analysis.
   out.action = advice.action;
   out.amount = advice.amount;
   out.reason = advice.reason;

@@ -4,13 +4,13 @@
 // price, proposes fold, check, call or a value raise, and on a heads-up river hands the decision
 // to the river solver for mixed frequencies. It never sees hidden cards, so one analysis serves
 // the live coach, review and training alike.
-// Guarantees: the work is sliced into step() calls (range preparation, sampling, solver steps),
-// each bounded; the generator is seeded from the public state's text, so the same decision
-// gives the same numbers within a build; failures are an error text, never an exception.
+// Guarantees: the work is a Job sliced into step() calls (range preparation, sampling, solver
+// steps), each bounded, and the numbers do not depend on the slice sizes; the generator is seeded
+// from the public state's text, so the same decision gives the same numbers within a build;
+// failures are an error text, never an exception.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "poker/job.h"
 #include "poker/public_state.h"
 #include "poker/range_model.h"
 #include "poker/river_cfr.h"
@@ -55,6 +56,8 @@ struct AdviceInputs {
   bool check_legal = false;
   bool raise_legal = false;
   int value_raise_to = 0;  // the value raise total, 0 when no raise is possible
+  // Preflop with every earlier action a fold: seat 0 would be the first to put chips in freely.
+  bool unopened = false;
 };
 
 // The advisor analysis. Its JSON form is {"error": …} when error is set, {} when no sample was
@@ -85,7 +88,7 @@ struct Analysis {
 
 nlohmann::ordered_json to_json_value(const Analysis& analysis);
 
-class Advisor {
+class Advisor : public Job {
  public:
   // The public facts of seat 0's view (no names, no other seat's cards).
   static PublicState information(const PlayerView& view);
@@ -93,23 +96,35 @@ class Advisor {
   static std::string cache_key(const PlayerView& view);
 
   // The advice rule on its own: fold when the call loses clearly beyond the sampling error,
-  // otherwise check or call, and a value raise when the equity clears the bar.
+  // otherwise check or call, and a value raise when the equity clears the bar
+  // (max(0.6, 1/(opponents+1) + 0.2)). In an unopened pot with a price to pay the choice is an
+  // open raise or a fold: raise when the equity clears 1/(opponents+1) + 0.05 (the field's fair
+  // share and a margin), and fold whenever the call does not pay for itself (call_ev < 0); a
+  // limp that does pay stays a call.
   static Advice advise(const AdviceInputs& inputs);
+  // Preflop with no action but folds so far (blinds are not actions).
+  static bool unopened(const PublicState& state);
   // The value raise total: 3 big blinds preflop in an unraised pot, else the current bet plus
   // half of (pot + amount to call), both made legal by the sizing rules; 0 when raising is not legal.
   static int value_raise_to(const PublicState& state);
   // A supported, converged solve replaces the advice by its most frequent root action (the
   // first in tree order on equal frequencies), whatever it is; anything else leaves it alone.
   static Advice follow_strategy(Advice advice, const RiverStrategy& strategy);
-  // Pot tiers as if seat 0 calls `cost`, keeping only those seat 0 can win.
+  // Pot tiers as if seat 0 calls `cost`, keeping only those seat 0 can win. Before the flop a
+  // live opponent who still owes chips to stay in (street bet below the current bet, chips
+  // behind) counts as matching the current bet, up to its stack: the players still to act are
+  // part of the pot seat 0 plays for, not only the blinds. Later streets count what is in.
   static std::vector<PotTier> pot_tiers(const PublicState& state, int cost);
 
   explicit Advisor(const PlayerView& view, int sample_count = 1600, bool with_solver = true, int detail = 0);
 
+  // The screens' slice: step(4).
+  void step() override { step(SLICE_BATCH); }
   // One slice of work: a range step of max(12, batch) combinations, at most `batch` samples,
   // or one solver step.
-  void step(int batch = 12);
+  void step(int batch);
   bool is_done() const;
+  bool done() const override { return is_done(); }
   std::string progress_text() const;
   Analysis result() const;
 
@@ -127,13 +142,17 @@ class Advisor {
   const River* solver() const { return solver_.get(); }
 
   // The solver's wall-clock budget in ms from its creation (0 = unlimited), set right after
-  // construction. A timed-out job is resumed by setting solver_started_ms to clock() and
-  // solver_timed_out to false, then stepping again; the solver continues where it stopped.
-  std::int64_t solver_budget_ms = 0;
-  std::int64_t solver_started_ms = 0;
-  bool solver_timed_out = false;
-  // Monotonic milliseconds; replaceable so a budget can be exercised without waiting.
-  std::function<std::int64_t()> clock;
+  // construction. Once it has run out the job is done and timed_out(); resume() grants the same
+  // budget again from now (set another one first for a different length) and the solver
+  // continues where it stopped.
+  void set_solver_budget_ms(std::int64_t budget_ms) { solver_budget_ms_ = budget_ms; }
+  std::int64_t solver_budget_ms() const { return solver_budget_ms_; }
+  bool timed_out() const override { return solver_timed_out_; }
+  void resume() override;
+  // The clock the budget is measured by (steady_micros unless replaced, so tests need not wait).
+  void set_clock(MicroClock clock);
+
+  static constexpr int SLICE_BATCH = 4;
 
  private:
   void sample_batch(int count);
@@ -157,6 +176,10 @@ class Advisor {
   double return_sum_ = 0.0;
   double return_square_sum_ = 0.0;
   std::unique_ptr<River> solver_;
+  std::int64_t solver_budget_ms_ = 0;
+  std::int64_t solver_started_us_ = 0;
+  bool solver_timed_out_ = false;
+  MicroClock clock_;
   std::string error_;
 };
 

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
-#include <cassert>
 #include <cstdint>
-#include <cstring>
-#include <utility>
+#include <memory>
 #include <vector>
 
 namespace qm::Rank {
@@ -94,169 +91,13 @@ int score_reference(const Card* cards, int count) {
               np > 4 ? present[4] : 0);
 }
 
-namespace {
+namespace detail {
 
-// ---------------------------------------------------------------------------------------------
-// Lookup tables.
-//
-// The thirteen rank indices fall into three parts: A = 0..3 (twos to fives), B = 4..7 (sixes to
-// nines), C = 8..12 (tens to aces). The i-th rank of a part adds MULT[i] to that part's key. These
-// are the smallest increasing multipliers, found greedily, for which every multiset of at most
-// seven cards with at most four of a rank has a sum of its own, so a part's key names its counts.
-//
-// A hand without a flush is scored by its rank counts alone. For each hand size n of 5, 6 and 7,
-// the rank multisets of exactly n cards are numbered without gaps, by C multiset, then B, then A:
-// the number is base_c[C key, n] + off_b[B key, room] + rank_a[A key], where room = n - (C cards) is
-// what C leaves to B and A, off_b counts the (B, A) pairs before B that fill that room, and rank_a
-// is the position of A among the A multisets of its size. A numbering per size keeps the seven-card
-// entries, the ones sampling loops hit, in one block rather than spread among smaller hands'.
-//
-// Only five or more cards can make a flush, and then (with at most seven cards) neither quads nor a
-// full house is possible, so the score depends only on the flush suit's rank mask.
-
-constexpr std::array<int, 5> MULT = {1, 5, 24, 112, 521};
-constexpr int MIN_CARDS = 5;  // fewer cannot make a hand and are scored by the reference
-constexpr int MAX_CARDS = 7;
-constexpr int HAND_SIZES = MAX_CARDS - MIN_CARDS + 1;
-constexpr int MAX_PER_RANK = 4;
-
-// Calls visit(key, size, counts) for every multiset over the first `ranks` ranks of a part, sizes
-// increasing, and within a size by counts read as a base-5 number.
-template <class Visit>
-constexpr void for_each_multiset(int ranks, Visit&& visit) {
-  int combinations = 1;
-  for (int i = 0; i < ranks; ++i) combinations *= MAX_PER_RANK + 1;
-  for (int size = 0; size <= MAX_CARDS; ++size) {
-    for (int code = 0; code < combinations; ++code) {
-      std::array<int, 5> counts{};
-      int total = 0, key = 0;
-      for (int i = 0, rest = code; i < ranks; ++i, rest /= MAX_PER_RANK + 1) {
-        counts[i] = rest % (MAX_PER_RANK + 1);
-        total += counts[i];
-        key += counts[i] * MULT[i];
-      }
-      if (total == size) visit(key, size, counts);
-    }
-  }
-}
-
-constexpr int key_span(int ranks) {
-  int top = 0;
-  for_each_multiset(ranks, [&](int key, int, const std::array<int, 5>&) { top = std::max(top, key); });
-  return top + 1;
-}
-
-constexpr bool keys_unique(int ranks) {
-  std::array<bool, 4096> seen{};
-  bool unique = true;
-  for_each_multiset(ranks, [&](int key, int, const std::array<int, 5>&) {
-    if (seen[key]) unique = false;
-    seen[key] = true;
-  });
-  return unique;
-}
-
-constexpr std::array<int, MAX_CARDS + 1> size_histogram(int ranks) {
-  std::array<int, MAX_CARDS + 1> histogram{};
-  for_each_multiset(ranks, [&](int, int size, const std::array<int, 5>&) { ++histogram[size]; });
-  return histogram;
-}
-
-// Rank multisets of five, six and seven cards (at most four of a rank): 6175 + 18395 + 49205.
-constexpr int count_table_multisets() {
-  const auto a = size_histogram(4), b = size_histogram(4), c = size_histogram(5);
-  int total = 0;
-  for (int n = MIN_CARDS; n <= MAX_CARDS; ++n)
-    for (int sc = 0; sc <= n; ++sc)
-      for (int sb = 0; sb + sc <= n; ++sb) total += a[n - sb - sc] * b[sb] * c[sc];
-  return total;
-}
-
-static_assert(keys_unique(4) && keys_unique(5));
-
-constexpr int SPAN_A = key_span(4);  // also the span of a B key
-constexpr int SPAN_C = key_span(5);
-constexpr int TABLE_MULTISETS = count_table_multisets();
-static_assert(TABLE_MULTISETS == 6175 + 18395 + 49205);
-
-// Layout of the per-hand sum, in sixteen-bit fields so that each takes a shift and at most a zero
-// extension: bits 0-15 four suit counters, 16-31 the A key, 32-47 the B field, 48-63 the C field.
-// The suit counters start at 3, so bit 3 of a counter is set exactly when its suit holds five or
-// more cards, and one 32-bit test finds a flush. The B field starts at SPAN_A * n for n cards and
-// every C card takes one SPAN_A off, leaving B key + SPAN_A * room. The C field starts at
-// SPAN_C * (n - 5), which picks the numbering for the hand size.
-constexpr int SHIFT_A = 16, SHIFT_B = 32, SHIFT_C = 48;
-constexpr int B_FIELD_SPAN = SPAN_A * (MAX_CARDS + 1);
-constexpr int C_FIELD_SPAN = SPAN_C * HAND_SIZES;
-static_assert(SPAN_A <= 0x10000 && B_FIELD_SPAN <= 0x10000 && C_FIELD_SPAN <= 0x10000);
-constexpr std::uint64_t SUIT_BIAS = 0x3333;
-constexpr std::uint64_t FLUSH_FLAGS = 0x8888;
-
-constexpr std::uint64_t hand_bias(int n) {
-  return SUIT_BIAS + (std::uint64_t(SPAN_A * n) << SHIFT_B) + (std::uint64_t(SPAN_C * (n - MIN_CARDS)) << SHIFT_C);
-}
-
-// Fields may borrow from each other while the cards are added (a C card's key is negative in the
-// B field); the total is exact because every field ends inside its sixteen bits.
-constexpr std::array<std::uint64_t, DECK_SIZE> make_card_keys() {
-  std::array<std::uint64_t, DECK_SIZE> keys{};
-  for (Card card = 0; card < DECK_SIZE; ++card) {
-    const int r = rank_index(card);
-    std::uint64_t key = 1ull << (4 * suit_index(card));
-    if (r < 4) {
-      key += std::uint64_t(MULT[r]) << SHIFT_A;
-    } else if (r < 8) {
-      key += std::uint64_t(MULT[r - 4]) << SHIFT_B;
-    } else {
-      key += (std::uint64_t(MULT[r - 8]) << SHIFT_C) - (std::uint64_t(SPAN_A) << SHIFT_B);
-    }
-    keys[card] = key;
-  }
-  return keys;
-}
-
-// Bit 16 * suit + rank index: OR-ing a hand's cards gives the rank mask of every suit at once.
-constexpr std::array<std::uint64_t, DECK_SIZE> make_suit_bits() {
-  std::array<std::uint64_t, DECK_SIZE> bits{};
-  for (Card card = 0; card < DECK_SIZE; ++card) bits[card] = 1ull << (16 * suit_index(card) + rank_index(card));
-  return bits;
-}
-
-constexpr std::array<std::uint64_t, DECK_SIZE> CARD_KEY = make_card_keys();
-constexpr std::array<std::uint64_t, DECK_SIZE> CARD_SUIT_BIT = make_suit_bits();
-
-// Scores need 23 bits, so the per-multiset table stores three little-endian bytes each and is
-// read with one four-byte load: a quarter smaller than whole integers, and no second lookup.
-constexpr int SCORE_BYTES = 3;
-static_assert(8 * SCORE_CATEGORY + 14 * SCORE_KICKER1 < (1 << (8 * SCORE_BYTES)));
-
-// The three part tables hold byte offsets into `scores` (multiset number times SCORE_BYTES), which
-// saves the hot path a multiplication.
-struct Tables {
-  std::array<std::uint32_t, C_FIELD_SPAN> base_c{};  // by C key and hand size
-  std::array<std::uint16_t, B_FIELD_SPAN> off_b{};   // by B key and room; within a C block, so small
-  std::array<std::uint16_t, SPAN_A> rank_a{};
-  std::array<std::uint8_t, SCORE_BYTES * TABLE_MULTISETS + 1> scores{};  // +1: the last load stays inside
-  std::array<int, 1 << 13> flush{};  // by the flush suit's rank-index mask
-};
-
-// Constant-initialised, so it exists before any other translation unit's start-up code runs.
 Tables g_tables;
 
-struct PartMultiset {
-  int key = 0;
-  int size = 0;
-  std::array<int, 5> counts{};
-};
+namespace {
 
-std::vector<PartMultiset> part_multisets(int ranks) {
-  std::vector<PartMultiset> list;
-  for_each_multiset(ranks, [&](int key, int size, const std::array<int, 5>& counts) {
-    list.push_back({key, size, counts});
-  });
-  return list;
-}
-
+// The score of a flush by its suit's rank-index mask, by the same rule as score_reference.
 int flush_mask_score(unsigned rank_index_mask) {
   const unsigned values = rank_index_mask << 2;
   if (int high = straight_high(values)) return pack(8, high);
@@ -268,156 +109,126 @@ int flush_mask_score(unsigned rank_index_mask) {
   return pack(5, k[0], k[1], k[2], k[3], k[4]);
 }
 
-void store_score(Tables& t, std::uint32_t offset, int score) {
-  for (int i = 0; i < SCORE_BYTES; ++i) t.scores[offset + i] = std::uint8_t(score >> (8 * i));
+// Calls visit(counts) for every multiset of `cards` ranks with at most four of a rank.
+template <class Visit>
+void for_each_rank_multiset(int cards, Visit&& visit) {
+  std::array<int, 13> counts{};
+  auto descend = [&](auto& self, int rank, int left) -> void {
+    if (rank == 13) {
+      if (left == 0) visit(counts);
+      return;
+    }
+    for (int c = 0; c <= std::min(left, 4); ++c) {
+      counts[rank] = c;
+      self(self, rank + 1, left - c);
+    }
+    counts[rank] = 0;
+  };
+  descend(descend, 0, cards);
 }
 
-inline int load_score(std::uint32_t offset) {
-  const std::uint8_t* at = g_tables.scores.data() + offset;
-  std::uint32_t word;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, at, sizeof word);
-  } else {
-    word = std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16;
-  }
-  return static_cast<int>(word & 0xFFFFFF);
-}
-
-void build(Tables& t) {
-  const auto list_a = part_multisets(4), list_b = part_multisets(4), list_c = part_multisets(5);
-
-  // Step 1. A: position among the A multisets of its size, and how many there are of each size.
-  std::array<std::uint32_t, MAX_CARDS + 1> exact_a{};
-  for (const PartMultiset& a : list_a) t.rank_a[a.key] = static_cast<std::uint16_t>(SCORE_BYTES * exact_a[a.size]++);
-
-  // Step 2. B, for each room: the (B, A) pairs before it that fill the room exactly;
-  // exact_ba[room] counts them all.
-  std::array<std::uint32_t, MAX_CARDS + 1> exact_ba{};
-  for (int room = 0; room <= MAX_CARDS; ++room) {
-    std::uint32_t offset = 0;
-    for (const PartMultiset& b : list_b) {
-      if (b.size > room) continue;
-      t.off_b[b.key + SPAN_A * room] = static_cast<std::uint16_t>(SCORE_BYTES * offset);
-      offset += exact_a[room - b.size];
+// Fills one size's table: every rank multiset of `count` cards is dealt as a hand with the suits
+// going round (so no suit holds five), filed under the sum that hand makes and scored by
+// score_reference. Buckets go in decreasing size, each at the first displacement that lands all
+// its keys on free slots. False when two keys of a bucket share a slot or a bucket finds no room;
+// then the multiplier or the table shape has to change.
+template <class Hash>
+bool place(Hash& hash, int count) {
+  struct Key {
+    std::uint32_t slot;
+    int score;
+  };
+  std::vector<std::vector<Key>> buckets(Hash::BUCKETS);
+  for_each_rank_multiset(count, [&](const std::array<int, 13>& counts) {
+    std::array<Card, MAX_CARDS> cards{};
+    int dealt = 0;
+    for (int r = 0; r < 13; ++r) {
+      for (int k = 0; k < counts[r]; ++k, ++dealt) cards[dealt] = make_card(r, dealt % 4);
     }
-    exact_ba[room] = offset;
-  }
-  assert(SCORE_BYTES * exact_ba[MAX_CARDS] <= 0x10000);
-
-  // Step 3. C, for each hand size: the blocks of the C multisets before it, after the numberings
-  // of the smaller sizes.
-  std::uint32_t base = 0;
-  for (int n = MIN_CARDS; n <= MAX_CARDS; ++n) {
-    for (const PartMultiset& c : list_c) {
-      if (c.size > n) continue;
-      t.base_c[c.key + SPAN_C * (n - MIN_CARDS)] = SCORE_BYTES * base;
-      base += exact_ba[n - c.size];
-    }
-  }
-  assert(base == TABLE_MULTISETS);
-
-  // Step 4. Score one hand of each rank multiset; suits go round so no suit holds five cards.
-  std::array<std::vector<const PartMultiset*>, MAX_CARDS + 1> a_of_size;
-  for (const PartMultiset& a : list_a) a_of_size[a.size].push_back(&a);
-  std::array<Card, MAX_CARDS> cards{};
-  for (int n = MIN_CARDS; n <= MAX_CARDS; ++n) {
-    for (const PartMultiset& c : list_c) {
-      for (const PartMultiset& b : list_b) {
-        if (b.size + c.size > n) continue;
-        for (const PartMultiset* a_at : a_of_size[n - b.size - c.size]) {
-          const PartMultiset& a = *a_at;
-          int dealt = 0;
-          auto add = [&](const PartMultiset& part, int first_rank) {
-            for (int i = 0; i < 5; ++i)
-              for (int k = 0; k < part.counts[i]; ++k, ++dealt) cards[dealt] = make_card(first_rank + i, dealt % 4);
-          };
-          add(a, 0);
-          add(b, 4);
-          add(c, 8);
-          const std::uint32_t offset = t.base_c[c.key + SPAN_C * (n - MIN_CARDS)] +
-                                       t.off_b[b.key + SPAN_A * (n - c.size)] + t.rank_a[a.key];
-          assert(offset < SCORE_BYTES * TABLE_MULTISETS && offset % SCORE_BYTES == 0);
-          store_score(t, offset, score_reference(cards.data(), n));
-        }
+    std::uint64_t sum = SUIT_BIAS;
+    for (int i = 0; i < count; ++i) sum += CARD_KEY[cards[i]];
+    buckets[Hash::bucket(sum)].push_back({Hash::slot(sum), score_reference(cards.data(), count)});
+  });
+  std::vector<std::uint32_t> order(buckets.size());
+  for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return buckets[a].size() > buckets[b].size(); });
+  std::vector<bool> taken(Hash::SLOTS);
+  for (const std::uint32_t b : order) {
+    const std::vector<Key>& keys = buckets[b];
+    if (keys.empty()) break;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (keys[i].slot == keys[j].slot) return false;
       }
     }
+    std::uint32_t d = 0;
+    const auto fits = [&](std::uint32_t shift) {
+      return std::none_of(keys.begin(), keys.end(), [&](const Key& key) { return taken[key.slot ^ shift]; });
+    };
+    while (d < Hash::SLOTS && !fits(d)) ++d;
+    if (d == Hash::SLOTS) return false;
+    hash.displacement[b] = static_cast<std::uint16_t>(d);
+    for (const Key& key : keys) {
+      const std::uint32_t at = key.slot ^ d;
+      taken[at] = true;
+      for (int i = 0; i < SCORE_BYTES; ++i) hash.scores[SCORE_BYTES * at + i] = static_cast<std::uint8_t>(key.score >> (8 * i));
+    }
   }
-
-  // Step 5. Flushes and straight flushes by the suit's rank mask.
-  for (unsigned mask = 0; mask < t.flush.size(); ++mask) t.flush[mask] = flush_mask_score(mask);
+  return true;
 }
 
-// Set once the tables are complete; the hot path reads this rather than a function-local guard,
-// so that it needs no call and no stack frame.
-std::atomic<bool> g_ready{false};
+}  // namespace
 
-void ensure_built() {
+bool build(Tables& t) {
+  for (unsigned mask = 0; mask < t.flush.size(); ++mask) t.flush[mask] = flush_mask_score(mask);
+  return place(t.seven, 7) && place(t.six, 6) && place(t.five, 5);
+}
+
+namespace {
+
+// Built once; a failed build leaves the tables zero, so every score falls back to the reference.
+bool ensure_built() {
   static const bool built = [] {
-    build(g_tables);
-    g_ready.store(true, std::memory_order_release);
+    auto tables = std::make_unique<Tables>();
+    if (!build(*tables)) return false;
+    g_tables = *tables;
     return true;
   }();
-  (void)built;
+  return built;
 }
 
-inline int lookup(std::uint64_t sum) {
-  const std::uint32_t offset = g_tables.base_c[std::uint16_t(sum >> SHIFT_C)] +
-                               g_tables.off_b[std::uint16_t(sum >> SHIFT_B)] +
-                               g_tables.rank_a[std::uint16_t(sum >> SHIFT_A)];
-  return load_score(offset);
-}
+// Start-up code builds the tables before main, so no thread ever reads them while they are
+// written; a score asked for earlier (another translation unit's start-up code) lands in
+// score_unbuilt, which builds them there.
+[[maybe_unused]] const bool g_built_at_start = ensure_built();
 
-// Out of line, as is the first-use path below, so that the hot path stays a leaf function.
-[[gnu::noinline]] int flush_score(const Card* cards, int count, std::uint64_t sum) {
+}  // namespace
+
+int score_flush(const Card* cards, int count, std::uint64_t sum) {
   // With seven cards or fewer only one suit can hold five; the highest flagged is the last in
   // suit order either way.
   const unsigned flags = static_cast<unsigned>(sum & FLUSH_FLAGS);
   const int suit = (std::bit_width(flags) - 1) >> 2;
   std::uint64_t bits = 0;
   for (int i = 0; i < count; ++i) bits |= CARD_SUIT_BIT[cards[i]];
-  return g_tables.flush[(bits >> (16 * suit)) & 0x1FFF];
+  const int score = static_cast<int>(g_tables.flush[(bits >> (16 * suit)) & 0x1FFF]);
+  return score != 0 ? score : score_unbuilt(cards, count);
 }
 
-[[gnu::noinline]] int build_and_score(const Card* cards, int count) {
+int score_unbuilt(const Card* cards, int count) {
   ensure_built();
-  return score(cards, count);
-}
-
-// A fixed count unrolls the sum. Kept out of line so that each stays a leaf without a stack
-// frame; the entry points reach it with a jump.
-template <int N>
-[[gnu::noinline]] int score_fixed(const Card* cards) {
-  static_assert(N >= MIN_CARDS && N <= MAX_CARDS);
-  if (!g_ready.load(std::memory_order_acquire)) [[unlikely]]
-    return build_and_score(cards, N);
-  std::uint64_t sum = hand_bias(N);
-  [&]<int... I>(std::integer_sequence<int, I...>) {
-    assert(((cards[I] >= 0 && cards[I] < DECK_SIZE) && ...));
-    sum += (CARD_KEY[cards[I]] + ...);
-  }(std::make_integer_sequence<int, N>{});
-  if (sum & FLUSH_FLAGS) [[unlikely]]
-    return flush_score(cards, N, sum);
-  return lookup(sum);
-}
-
-}  // namespace
-
-int score7(const Card* cards) { return score_fixed<7>(cards); }
-
-int score(const Card* cards, int count) {
-  if (count == 7) [[likely]]
-    return score_fixed<7>(cards);
-  if (count == 6) return score_fixed<6>(cards);
-  if (count == 5) return score_fixed<5>(cards);
-  // Fewer than five cards (rarely asked for, never a flush) and more than seven, which the suit
-  // counters cannot hold, follow the reference.
   return score_reference(cards, count);
 }
 
+}  // namespace detail
+
 int score(std::span<const Card> cards) { return score(cards.data(), static_cast<int>(cards.size())); }
 
-void prepare() { ensure_built(); }
+bool prepare() { return detail::ensure_built(); }
 
-std::size_t table_bytes() { return sizeof(g_tables) + sizeof(CARD_KEY) + sizeof(CARD_SUIT_BIT); }
+std::size_t table_bytes() {
+  return sizeof(detail::g_tables) + sizeof(detail::CARD_KEY) + sizeof(detail::CARD_SUIT_BIT);
+}
 
 }  // namespace qm::Rank

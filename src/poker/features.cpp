@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "poker/fast_rank.h"
+#include "poker/store_io.h"
 
 namespace qm {
 
@@ -21,31 +22,11 @@ constexpr bool valid_card(Card card) { return card >= 0 && card < DECK_SIZE; }
 
 double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
-bool is_public_action_name(std::string_view name) {
-  return name == "fold" || name == "check" || name == "call" || name == "raise";
-}
-
-// A stored integer: an integer, or a finite real with a whole value, within int range.
+// A stored integer within int range, through the shared integer check.
 bool json_integral(const json& value, int& out) {
-  if (value.is_number_integer()) {
-    const auto v = value.get<std::int64_t>();
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
-  }
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(INT32_MAX)) return false;
-    out = static_cast<int>(v);
-    return true;
-  }
-  if (value.is_number_float()) {
-    const double v = value.get<double>();
-    if (!std::isfinite(v) || v != std::floor(v) || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
-  }
-  return false;
+  if (!Store::is_integer(value, INT32_MIN, INT32_MAX)) return false;
+  out = static_cast<int>(Store::integer_value(value));
+  return true;
 }
 
 // Each window of five consecutive values (the ace also counts as 1) that lacks exactly one value
@@ -126,7 +107,7 @@ std::vector<PublicAction> public_actions(const PlayerView& view) {
         break;
       }
       case EventKind::Action: {
-        if (event.seat < 0 || event.seat >= seat_count || !is_public_action_name(event.action)) break;
+        if (event.seat < 0 || event.seat >= seat_count || !is_action_name(event.action)) break;
         const int paid = std::max(0, event.paid);
         const int to = std::max(0, event.to);
         PublicAction action;
@@ -319,7 +300,7 @@ double likelihood(const Features& f, const PublicAction& o, Position position, d
 }
 
 double likelihood(std::span<const Card> hole, const PublicAction& observed, Position position, double depth_bb) {
-  if (!is_public_action_name(observed.action)) return 1.0;
+  if (!is_action_name(observed.action)) return 1.0;
   return likelihood(features(hole, observed.board), observed, position, depth_bb);
 }
 

@@ -6,11 +6,6 @@
 #include <cstdio>
 #include <limits>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#define QM_HAVE_FSYNC 1
-#endif
-
 #include "poker/crypto.h"
 
 namespace qm::History {
@@ -32,11 +27,6 @@ const json& field(const json& object, std::string_view key) {
 // Non-throwing compact writer: texts that are not UTF-8 are written with replacement characters
 // instead of raising a type error.
 std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-std::error_code errno_code(int fallback = EIO) {
-  const int e = errno;
-  return {e != 0 ? e : fallback, std::generic_category()};
-}
 
 std::FILE* open_file(const fs::path& path, bool write) {
 #ifdef _WIN32
@@ -87,44 +77,6 @@ json identity_entry(const json& value) {
 std::int64_t identity_integer(const json& record, const char* key, std::int64_t fallback) {
   const json& value = field(record, key);
   return value.is_number() ? integer_value(value) : fallback;
-}
-
-// One decoded UTF-8 sequence: code point and byte length, or length 0 for an ill-formed sequence
-// (overlong forms, surrogates and values above U+10FFFF included).
-struct Utf8Unit {
-  char32_t code = 0;
-  std::size_t length = 0;
-};
-
-Utf8Unit decode_utf8(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) { length = 2; code = lead & 0x1F; minimum = 0x80; }
-  else if ((lead & 0xF0) == 0xE0) { length = 3; code = lead & 0x0F; minimum = 0x800; }
-  else if ((lead & 0xF8) == 0xF0) { length = 4; code = lead & 0x07; minimum = 0x10000; }
-  else return {};
-  if (at + length > text.size()) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(at + i);
-    if ((next & 0xC0) != 0x80) return {};
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-  return {code, length};
-}
-
-bool is_blank(char32_t code) {
-  switch (code) {
-    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return code >= 0x2000 && code <= 0x200A;
-  }
 }
 
 // Typed comparison of a rebuilt hand with its stored JSON form. It gives exactly what comparing
@@ -308,75 +260,6 @@ bool same_result(const json& stored, const HandResult& result) {
 
 }  // namespace
 
-bool is_integer(const json& value, std::int64_t low, std::int64_t high) {
-  if (low > high) return false;
-  if (const auto* unsigned_value = value.get_ptr<const json::number_unsigned_t*>()) {
-    if (high < 0) return false;
-    const auto v = *unsigned_value;
-    return v <= static_cast<std::uint64_t>(high) && (low <= 0 || v >= static_cast<std::uint64_t>(low));
-  }
-  if (const auto* signed_value = value.get_ptr<const json::number_integer_t*>()) {
-    return low <= *signed_value && *signed_value <= high;
-  }
-  if (const auto* real = value.get_ptr<const json::number_float_t*>()) {
-    const double v = *real;
-    if (!std::isfinite(v) || v != std::trunc(v)) return false;
-    // Bounds in the application stay far below 2^53, where doubles hold every integer exactly.
-    return static_cast<double>(low) <= v && v <= static_cast<double>(high);
-  }
-  return false;
-}
-
-std::int64_t integer_value(const json& value) {
-  if (const auto* unsigned_value = value.get_ptr<const json::number_unsigned_t*>()) {
-    return static_cast<std::int64_t>(
-        std::min<std::uint64_t>(*unsigned_value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-  }
-  if (const auto* signed_value = value.get_ptr<const json::number_integer_t*>()) return *signed_value;
-  if (const auto* real = value.get_ptr<const json::number_float_t*>()) {
-    const double v = std::trunc(*real);
-    // Out-of-range conversion is undefined, so saturate at the ends of the 64-bit range.
-    if (!(v > -9.2e18)) return v != v ? 0 : std::numeric_limits<std::int64_t>::min();
-    if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(v);
-  }
-  return 0;
-}
-
-std::string clean_text(std::string_view text, std::size_t limit) {
-  // Pass 1: keep the byte ranges of acceptable code points.
-  struct Piece {
-    std::size_t at;
-    std::size_t length;
-    bool blank;
-  };
-  std::vector<Piece> pieces;
-  pieces.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const Utf8Unit unit = decode_utf8(text, at);
-    if (unit.length == 0) {
-      ++at;  // a stray byte is dropped on its own, the rest of the text survives
-      continue;
-    }
-    if (unit.code >= 32 && unit.code != 127) pieces.push_back({at, unit.length, is_blank(unit.code)});
-    at += unit.length;
-  }
-  // Pass 2: strip blanks at both ends, then keep the first `limit` code points.
-  std::size_t first = 0;
-  std::size_t last = pieces.size();
-  while (first < last && pieces[first].blank) ++first;
-  while (last > first && pieces[last - 1].blank) --last;
-  last = std::min(last, first + limit);
-  std::string out;
-  for (std::size_t i = first; i < last; ++i) out.append(text.substr(pieces[i].at, pieces[i].length));
-  return out;
-}
-
-std::string clean_text(const json& value, std::size_t limit) {
-  const auto* text = value.get_ptr<const json::string_t*>();
-  return text != nullptr ? clean_text(std::string_view(*text), limit) : std::string();
-}
-
 std::string hand_id(const json& record) {
   const json& stacks = field(record, "starting_stacks");
   const json& deck = field(record, "deck");
@@ -395,60 +278,18 @@ std::string hand_id(const json& record) {
   return "QM-" + digits;
 }
 
-std::error_code write_file(const fs::path& path, std::string_view bytes) {
-  errno = 0;
-  std::FILE* file = open_file(path, true);
-  if (file == nullptr) return errno_code();
-  std::error_code error;
-  // Every stage reports separately: a short write, a flush that meets a full device, a sync
-  // refused by the disk, and a close that flushes the last buffer can each be the one that fails.
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno_code();
-  if (!error && std::fflush(file) != 0) error = errno_code();
-  if (!error && std::ferror(file) != 0) error = errno_code();
-#ifdef QM_HAVE_FSYNC
-  // Without the sync a crash right after the rename can leave an empty file under the target name.
-  // Devices and file systems that cannot sync (EINVAL, e.g. a character device) have nothing to lose.
-  if (!error) {
-    errno = 0;
-    if (::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != ENOTSUP) error = errno_code();
-  }
-#endif
-  errno = 0;
-  if (std::fclose(file) != 0 && !error) error = errno_code();
-  return error;
-}
-
-std::error_code write_atomically(const fs::path& target, std::string_view bytes) {
-  fs::path temporary = target;
-  temporary += ".tmp";
-  std::error_code error;
-  // A ".tmp" left by an interrupted save (or whatever else holds the name, a link included) goes
-  // first, so the write creates a fresh file of ours instead of writing through it.
-  fs::remove(temporary, error);
-  if (error) return error;
-  error = write_file(temporary, bytes);
-  std::error_code ignored;
-  if (error) {
-    fs::remove(temporary, ignored);
-    return error;
-  }
-  fs::rename(temporary, target, error);
-  if (error) fs::remove(temporary, ignored);
-  return error;
-}
-
 std::error_code save(const json& record, const std::string& filename, const fs::path& directory) {
-  // 1. Only a bare hand file name: anything else could land outside the hands directory.
+  // Only a bare hand file name: anything else could land outside the hands directory.
   if (!hand_file_name(filename)) return std::make_error_code(std::errc::invalid_argument);
-  // 2. The directory, created with its parents on first use.
+  // The directory, created with its parents on first use.
   std::error_code error;
   if (!directory.empty()) {
     fs::create_directories(directory, error);
     if (error) return error;
     if (!fs::is_directory(directory, error)) return error ? error : std::make_error_code(std::errc::not_a_directory);
   }
-  // 3 and 4. Write beside the target and move it over.
-  return write_atomically(directory / filename, compact(record));
+  // Write beside the target and move it over.
+  return Store::write_atomically(directory / filename, compact(record));
 }
 
 std::vector<std::string> files(const fs::path& directory) {

@@ -1,9 +1,9 @@
 // History: completed hands kept as one compact JSON file each in the hands directory.
-// It names every deal with a short id, writes files atomically (".tmp" then rename, so readers
+// It names every deal with a short id, writes files atomically (Store::write_atomically, so readers
 // never see half a file and a failed save leaves the earlier file intact), reads files back under
 // a size cap, and rebuilds a table from a stored record, refusing the record unless every field
-// passes its check and the rules engine reproduces the stored events and result exactly.
-// It also holds the integer check and the text cleaning that every reader of stored JSON uses.
+// passes its check (Store::is_integer, Store::clean_text) and the rules engine reproduces the
+// stored events and result exactly.
 // Nothing here throws; failures are messages or error codes, and reads never touch the disk's contents.
 #pragma once
 
@@ -17,12 +17,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "poker/store_io.h"
 #include "poker/table.h"
 
 namespace qm::History {
 
 // The hands directory's name under the per-user data directory.
 inline constexpr std::string_view DIRECTORY = "hands";
+// The readers' checks under their earlier names, for callers not yet moved to Store::.
+using Store::clean_text;
+using Store::integer_value;
+using Store::is_integer;
+
 // Files longer than this are refused before parsing.
 inline constexpr std::uintmax_t MAX_BYTES = 3145728;
 // Stored records nest a handful of levels; anything deeper is refused so later recursive
@@ -32,35 +38,17 @@ inline constexpr int MAX_DEPTH = 64;
 inline constexpr int MAX_EVENTS = 1000;
 inline constexpr int SEAT_NAME_LIMIT = 12;
 
-// The shared integer check: a number (integer or floating), finite, equal to its integer part,
-// and low <= value <= high. Booleans and texts are not numbers.
-bool is_integer(const nlohmann::json& value, std::int64_t low, std::int64_t high);
-// The value of a field that passed is_integer (0 for anything that is not a number).
-std::int64_t integer_value(const nlohmann::json& value);
-
-// The shared text cleaning: a value that is not text gives ""; otherwise characters below code 32
-// and code 127 are removed (and bytes that are not UTF-8), surrounding whitespace stripped, and the
-// first `limit` characters (code points) kept.
-std::string clean_text(const nlohmann::json& value, std::size_t limit = 32);
-std::string clean_text(std::string_view text, std::size_t limit = 32);
-
 // "QM-" and 16 upper-case hex digits of SHA-256 over the deal (hand, button, blinds, starting
 // stacks, deck), independent of the actions; "待校验" when the stacks or the deck is not a list.
 std::string hand_id(const nlohmann::json& record);
 
-// Writes `record` compactly to directory/filename through filename + ".tmp" and a rename.
-// Empty error_code on success. A name with a directory part or not ending in ".json" gives
-// invalid_argument; the directory (with parents) is created when missing. On any failure an
-// earlier file of that name is untouched and no partial target is left.
+// Writes `record` compactly to directory/filename with Store::write_atomically (a temporary file
+// of its own, ending in ".tmp", renamed over the target). Empty error_code on success. A name with
+// a directory part or not ending in ".json" gives invalid_argument; the directory (with parents)
+// is created when missing. On any failure an earlier file of that name is untouched and no
+// partial target is left.
 std::error_code save(const nlohmann::json& record, const std::string& filename,
                      const std::filesystem::path& directory);
-
-// The atomic writer under save, for other stores: bytes to target + ".tmp", flushed, synced and
-// closed with every error checked, then renamed over target. The parent must exist.
-std::error_code write_atomically(const std::filesystem::path& target, std::string_view bytes);
-// Writes bytes to path (created or truncated), checking write, flush and close. Used by
-// write_atomically for the ".tmp" file; exposed so a full device can be exercised directly.
-std::error_code write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Hand file names (bare names ending in ".json", not directories) in descending character order:
 // with the root's names, the newest table first and its latest hand first. Empty when the

@@ -131,14 +131,14 @@ LocalBot::PreflopPlan LocalBot::preflop_plan(const PlayerView& view, int level, 
   const int big_blind = std::max(1, view.big_blind);
   const LegalActions& legal = view.legal;
 
-  // 1. Hand, position, players and whether the pot is still unopened.
+  // Hand, position, players and whether the pot is still unopened.
   plan.strength = Ranges::preflop_strength(me->hole);
   plan.position = Ranges::seat_position(view, view.actor);
   plan.active = static_cast<int>(std::count_if(view.seats.begin(), view.seats.end(), [](const Seat& s) { return s.live(); }));
   plan.opening = view.current_bet <= big_blind;
   plan.in_position = in_position(view, view.actor);
 
-  // 2. Raises so far, and calls before the first raise.
+  // Raises so far, and calls before the first raise.
   for (const TableEvent& e : view.events) {
     if (e.kind != EventKind::Action) continue;
     if (e.action == "raise") {
@@ -148,7 +148,7 @@ LocalBot::PreflopPlan LocalBot::preflop_plan(const PlayerView& view, int level, 
     }
   }
 
-  // 3-8. The entry threshold: position, pressure already shown, price, and short stacks.
+  // The entry threshold: position, pressure already shown, price, and short stacks.
   static constexpr std::array<double, 3> shifts = {0.0, -0.055, 0.055};
   const double a = shifts[static_cast<std::size_t>(style_index)];
   double threshold;
@@ -170,15 +170,15 @@ LocalBot::PreflopPlan LocalBot::preflop_plan(const PlayerView& view, int level, 
   if (level == 2 && plan.opening && me->stack + me->street_bet < 25 * big_blind) threshold -= 0.035;
   plan.threshold = threshold;
 
-  // 9. Entering is a soft threshold; higher levels are sharper.
+  // Entering is a soft threshold; higher levels are sharper.
   static constexpr std::array<double, 3> precisions = {10.0, 32.0, 48.0};
   plan.precision = precisions[static_cast<std::size_t>(level)];
   plan.enter_probability = sigmoid((plan.strength - threshold + 0.35 * a) * plan.precision);
 
-  // 10. Premium hands play on whatever the threshold says.
+  // Premium hands play on whatever the threshold says.
   plan.premium = plan.raises <= 1 ? plan.strength >= 0.87 : plan.strength >= 0.94;
 
-  // 11. How often an entering hand raises rather than calls.
+  // How often an entering hand raises rather than calls.
   double raise_chance = plan.opening ? 0.85 : (plan.premium ? 0.88 : 0.08);
   if (level == 0) raise_chance = plan.premium ? 0.60 : 0.25;
   if (level == 2 && plan.raises == 1 && plan.active <= 3 && me->hole.size() == 2 &&
@@ -188,7 +188,7 @@ LocalBot::PreflopPlan LocalBot::preflop_plan(const PlayerView& view, int level, 
   }
   plan.raise_chance = std::clamp(raise_chance + 2.0 * a, 0.02, 0.98);
 
-  // 12. The size a raise would go to.
+  // The size a raise would go to.
   if (legal.raise) {
     if (plan.opening) {
       plan.raise_to = Sizing::from_bb((level == 0 ? 3.0 : 2.5) + plan.limpers, big_blind, legal);
@@ -210,7 +210,7 @@ Decision LocalBot::preflop(const PlayerView& view, int level, int style_index) {
 }
 
 double LocalBot::equity_estimate(const PlayerView& view, const Seat& me, std::span<const int> opponents, int level) {
-  // 1. The cards we cannot see, and what each opponent has shown.
+  // The cards we cannot see, and what each opponent has shown.
   std::array<Card, DECK_SIZE> unknown{};
   int unknown_count = 0;
   {
@@ -251,7 +251,7 @@ double LocalBot::equity_estimate(const PlayerView& view, const Seat& me, std::sp
     }
   }
 
-  // 2-3. Deal the unknown cards many times; weight each deal by how well the opponents' sampled
+  // Deal the unknown cards many times; weight each deal by how well the opponents' sampled
   // hands explain what they did.
   static constexpr std::array<int, 3> counts = {24, 72, 160};
   const int count = counts[static_cast<std::size_t>(level)];
@@ -328,7 +328,7 @@ double LocalBot::equity_estimate(const PlayerView& view, const Seat& me, std::sp
     }
   }
 
-  // 4-7. Few effective samples pull the estimate back toward the unweighted equity.
+  // Few effective samples pull the estimate back toward the unweighted equity.
   const double effective = total_weight * total_weight / std::max(square_weight, 1e-30);
   const double trust = std::clamp(effective / 24.0, 0.0, 1.0);
   const double normalizer = std::max(total_weight, 1e-30);
@@ -340,7 +340,7 @@ double LocalBot::equity_estimate(const PlayerView& view, const Seat& me, std::sp
 
 int LocalBot::size_comparison(const PlayerView& view, const Seat& me, std::span<const int> opponents, double equity,
                               double realization, double draw, int style_index) {
-  // 1. What checking or calling is worth, and the margin a bet must beat it by.
+  // What checking or calling is worth, and the margin a bet must beat it by.
   const double pot = view.pot;
   const double call_cost = view.legal.call_amount;
   const double baseline = std::max(0.0, equity * realization * (pot + call_cost) - call_cost);
@@ -357,7 +357,7 @@ int LocalBot::size_comparison(const PlayerView& view, const Seat& me, std::span<
     seats[static_cast<std::size_t>(k)] = seat_by_id(view, opponents[static_cast<std::size_t>(k)]);
   }
 
-  // 2. Each size: the chance every opponent folds, what calls add, and our share when called.
+  // Each size: the chance every opponent folds, what calls add, and our share when called.
   for (const double fraction : {0.33, 0.66, 1.0}) {
     const int target = Sizing::from_pot(fraction, view);
     if (target <= 0) continue;
@@ -413,7 +413,7 @@ int LocalBot::size_comparison(const PlayerView& view, const Seat& me, std::span<
     }
   }
 
-  // 3-4. Strong hands bet at most chances; marginal ones mostly with a draw or heads-up.
+  // Strong hands bet at most chances; marginal ones mostly with a draw or heads-up.
   if (best_size <= 0) return 0;
   double frequency = 0.86;
   const int opponents_divisor = std::max(1, opponent_count);
@@ -431,30 +431,30 @@ int LocalBot::size_comparison(const PlayerView& view, const Seat& me, std::span<
 
 Decision LocalBot::postflop(const PlayerView& view, const Seat& me, int level, int style_index) {
   const LegalActions& legal = view.legal;
-  // 2. Opponents still in the hand.
+  // Opponents still in the hand.
   std::array<int, MAX_OPPONENTS> opponent_ids{};
   const int opponent_count = live_opponents(view, me.id, opponent_ids);
   const std::span<const int> opponents(opponent_ids.data(), static_cast<std::size_t>(opponent_count));
   const int extra_opponents = std::max(0, opponent_count - 1);
 
-  // 3-4. Equity and our own hand's features, with the draw counted only when it is ours.
+  // Equity and our own hand's features, with the draw counted only when it is ours.
   double equity = equity_estimate(view, me, opponents, level);
   Features features = Ranges::features(me.hole, view.board);
   features.draw = private_draw(me.hole, view.board);
   const bool river = view.board.size() >= 5;
 
-  // 5. The price against what we can win, counting only the chips we are eligible for.
+  // The price against what we can win, counting only the chips we are eligible for.
   const int cap = me.total_bet + legal.call_amount;
   double eligible = legal.call_amount;
   for (const Seat& s : view.seats) eligible += std::min(cap, s.total_bet);
   const double price = legal.call_amount / std::max(1.0, eligible);
 
-  // 6-7. How much of the equity we realise, and the style's lean.
+  // How much of the equity we realise, and the style's lean.
   const double realization = river ? 1.0 : (in_position(view, me.id) ? 0.94 : 0.84) - 0.035 * extra_opponents;
   static constexpr std::array<double, 3> shifts = {0.0, -0.10, 0.12};
   const double a = shifts[static_cast<std::size_t>(style_index)];
 
-  // 8. Level 0: noisy equity, bets from made strength, loose calls.
+  // Level 0: noisy equity, bets from made strength, loose calls.
   if (level == 0) {
     equity = std::clamp(equity + (-0.13 + 0.26 * rng.uniform()) + 0.06, 0.0, 1.0);
     const double bet_chance = 0.12 + a + std::max(0.0, features.strength - 0.5) * 1.3;
@@ -466,7 +466,7 @@ Decision LocalBot::postflop(const PlayerView& view, const Seat& me, int level, i
     return check_or_call(legal, chance(equity - price + 0.035, 9.0));
   }
 
-  // 9. Levels 1 and 2.
+  // Levels 1 and 2.
   const double edge = equity * realization - price;
   bool all_cover = true;
   for (int id : opponents) {
@@ -494,7 +494,7 @@ Decision LocalBot::postflop(const PlayerView& view, const Seat& me, int level, i
 }
 
 Decision LocalBot::choose(const PlayerView& view) {
-  // 1. Not our turn: nothing to decide and nothing drawn.
+  // Not our turn: nothing to decide and nothing drawn.
   if (view.legal.empty()) return {};
   const int level = clamp_level(difficulty);
   const int style_index = clamp_level(style);

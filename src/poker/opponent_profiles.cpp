@@ -1,8 +1,8 @@
 #include "poker/opponent_profiles.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
+
+#include "poker/store_io.h"
 
 namespace qm::Profiles {
 
@@ -10,34 +10,15 @@ namespace {
 
 using json = nlohmann::json;
 
-// The value of `key` in `object` when it is integral and within [low, high].
+// The value of `key` in `object` when it passes the shared integer check within [low, high].
 bool integral_in(const json& object, const char* key, long long low, long long high, long long& out) {
   const auto it = object.find(key);
-  return it != object.end() && integral(*it, out) && out >= low && out <= high;
+  if (it == object.end() || !Store::is_integer(*it, low, high)) return false;
+  out = Store::integer_value(*it);
+  return true;
 }
 
 }  // namespace
-
-bool integral(const json& value, long long& out) {
-  if (value.is_number_integer()) {
-    out = value.get<long long>();
-    return true;
-  }
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<unsigned long long>();
-    if (v > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return false;
-    out = static_cast<long long>(v);
-    return true;
-  }
-  if (value.is_number_float()) {
-    const double v = value.get<double>();
-    // 2^62 keeps the conversion defined; no stored profile field is anywhere near it.
-    if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 4.6e18) return false;
-    out = static_cast<long long>(v);
-    return true;
-  }
-  return false;
-}
 
 OpponentProfile normalize_entry(const json& raw) {
   OpponentProfile profile;

@@ -35,9 +35,6 @@ inline constexpr std::array<std::string_view, 3> DESCRIPTIONS = {
     "基础策略型：重视位置、跟注价格和听牌，多人底池更谨慎。",
     "策略比较型：进一步比较下注尺寸与被跟注后的价值，控制边缘跟注。"};
 
-// An integer, or a finite real with a whole value (numbers come back from JSON as reals).
-bool integral(const nlohmann::json& value, long long& out);
-
 // One entry from any JSON value: "difficulty" kept when integral in −1..2, else −1;
 // "aggression" kept when integral in 0..2, else 0. A non-dictionary gives the defaults.
 OpponentProfile normalize_entry(const nlohmann::json& raw);

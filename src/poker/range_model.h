@@ -1,8 +1,9 @@
 // Range model: a probability over the two-card holdings of chosen seats, from the public actions
 // of a hand. A Bayesian update from a uniform prior: each unblocked combination is weighted per
 // seat by the product of the action likelihoods (hand features) of that seat's own actions, at
-// its position and effective depth, then normalised. The work is sliced (prepare_step) so a
-// screen can weight a few combinations per frame; once ready the model is read only.
+// its position and effective depth, then normalised. The work is a Job sliced by prepare_step
+// (step() weights PREPARE_BATCH combinations) so a screen can weight a few combinations per
+// frame; once ready the model is read only.
 // Guarantees: combinations holding a blocker never appear (in combos, draws or summaries);
 // every combination keeps a positive probability (products are floored at 1e-18) and each CDF
 // strictly increases and ends at exactly 1.0; draw_joint never returns overlapping holdings;
@@ -19,6 +20,7 @@
 
 #include "poker/cards.h"
 #include "poker/features.h"
+#include "poker/job.h"
 #include "poker/public_state.h"
 #include "poker/rng.h"
 
@@ -56,9 +58,11 @@ struct RangeSummary {
 // classes, class_counts.
 nlohmann::ordered_json to_json_value(const RangeSummary& summary);
 
-class RangeModel {
+class RangeModel : public Job {
  public:
   static constexpr std::string_view VERSION = "range-1";
+  // Combinations weighted by one step().
+  static constexpr int PREPARE_BATCH = 12;
 
   // Reads the seats, button, big blind and public actions of `state`; nothing is weighted yet.
   RangeModel(const PublicState& state, std::vector<int> ids, std::span<const Card> blockers);
@@ -66,6 +70,8 @@ class RangeModel {
   // Weights the next `batch` combinations for every id; finishes after the last. No-op once ready.
   void prepare_step(int batch = 16);
   bool ready() const { return ready_; }
+  void step() override { prepare_step(PREPARE_BATCH); }
+  bool done() const override { return ready_; }
   int cursor() const { return cursor_; }
 
   const std::vector<int>& ids() const { return ids_; }

@@ -409,12 +409,12 @@ int River::bucket_of(int score) const {
 void River::step(int batch) {
   if (!supported_) return;
   if (!ready_) {
-    // Step 1. Weight the range model.
+    // Preparation, one slice per call: weight the range model,
     if (!model_->ready()) {
       model_->prepare_step(12);
       return;
     }
-    // Step 2. Score the combinations on the board.
+    // then score the combinations on the board,
     const std::vector<Combo>& combos = model_->combos();
     if (rank_cursor_ < combos.size()) {
       if (ranked_.empty()) ranked_.reserve(combos.size());
@@ -428,7 +428,7 @@ void River::step(int batch) {
       }
       return;
     }
-    // Step 3. Buckets, range samples, the joint table and the tree, at once.
+    // then build buckets, range samples, the joint table and the tree at once.
     build_abstraction();
     return;
   }

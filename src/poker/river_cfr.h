@@ -4,7 +4,7 @@
 // built from the real stacks and bets, and vanilla CFR over bucket pairs gives mixed
 // frequencies for seat 0's root actions with a model value for each. Outside its narrow scope
 // (not the river, more than two players, side pots or unequal contributions) it refuses with a
-// reason the user sees. All work is sliced into step() calls; nothing throws.
+// reason the user sees. All work is a Job sliced into step() calls; nothing throws.
 //
 // The game core (CfrGame / CfrSolver) is generic: any two-player zero-sum game whose chance
 // move deals one bucket to each player and whose terminal values are m × outcome + c fits, so
@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "poker/job.h"
 #include "poker/public_state.h"
 #include "poker/range_model.h"
 
@@ -142,7 +143,7 @@ struct RiverStrategy {
 
 nlohmann::ordered_json to_json_value(const RiverStrategy& strategy);
 
-class River {
+class River : public Job {
  public:
   static constexpr std::string_view VERSION = "river-3-multisize";
   static constexpr int BUCKETS = 8;
@@ -153,7 +154,10 @@ class River {
 
   // One slice: one preparation step (12 range combinations, 24 scores, or the final build),
   // or 8 × batch bucket-pair walks once ready.
-  void step(int batch = 1);
+  void step(int batch);
+  void step() override { step(1); }
+  // Unsupported, or the iteration target reached.
+  bool done() const override { return !supported_ || (ready_ && iterations() >= target_); }
 
   bool supported() const { return supported_; }
   const std::string& reason() const { return reason_; }

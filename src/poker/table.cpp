@@ -66,6 +66,14 @@ std::optional<Phase> phase_from_name(std::string_view name) {
 
 std::string_view event_kind_name(EventKind kind) { return KIND_NAMES[static_cast<int>(kind)]; }
 
+int net_result(const HandResult& result, int seat) {
+  if (!result.valid || seat < 0 || seat >= static_cast<int>(result.payouts.size()) ||
+      seat >= static_cast<int>(result.contributions.size())) {
+    return 0;
+  }
+  return result.payouts[static_cast<std::size_t>(seat)] - result.contributions[static_cast<std::size_t>(seat)];
+}
+
 json to_json_value(const LegalActions& legal) {
   if (!legal.valid) return json::object();
   return {{"fold", legal.fold},
@@ -204,7 +212,7 @@ int Table::chip_total() const {
 
 std::string Table::start_hand(int requested_button, const std::vector<int>& ordered_deck) {
   const int n = seat_count();
-  // Step 1-4: every check comes before any change, so a refusal leaves the table as it was.
+  // Every check comes before any change, so a refusal leaves the table as it was.
   if (phase != Phase::Idle && phase != Phase::Complete) return "当前牌局尚未结束";
   std::vector<bool> funded(n);
   int funded_count = 0;
@@ -227,7 +235,7 @@ std::string Table::start_hand(int requested_button, const std::vector<int>& orde
     if (!valid) return "牌堆必须包含 52 张不同的有效牌";
   }
 
-  // Step 5. Button. Heads-up after a previous hand, step twice from the last big blind, so
+  // Button. Heads-up after a previous hand, step twice from the last big blind, so
   // the seat that just posted the big blind never posts it twice in a row.
   int new_button;
   if (requested_button >= 0) {
@@ -238,7 +246,7 @@ std::string Table::start_hand(int requested_button, const std::vector<int>& orde
     new_button = next_funded(button, funded);
   }
 
-  // Step 6-8. Reset the hand.
+  // Reset the hand: seats, deck (given or shuffled), button, number and the bet to match.
   board.clear();
   burned_.clear();
   events.clear();
@@ -270,11 +278,11 @@ std::string Table::start_hand(int requested_button, const std::vector<int>& orde
   min_raise = big_blind;
   actor = -1;
 
-  // Step 9. Blind seats: heads-up the button posts the small blind.
+  // Blind seats: heads-up the button posts the small blind.
   small_blind_seat = funded_count == 2 ? button : next_funded(button, funded);
   big_blind_seat = next_funded(small_blind_seat, funded);
 
-  // Step 10. Two rounds of one card each, starting left of the button.
+  // Two rounds of one card each, starting left of the button.
   const int first = next_funded(button, funded);
   for (int round = 0; round < 2; ++round) {
     int seat = first;
@@ -284,7 +292,7 @@ std::string Table::start_hand(int requested_button, const std::vector<int>& orde
     }
   }
 
-  // Step 11-12. Start and blinds; the bet to match stays the full big blind even when it is short.
+  // Start and blinds; the bet to match stays the full big blind even when it is short.
   TableEvent start;
   start.kind = EventKind::Start;
   start.button = button;
@@ -303,7 +311,7 @@ std::string Table::start_hand(int requested_button, const std::vector<int>& orde
     record(std::move(event));
   }
 
-  // Step 13.
+  // Everyone who can act still has to; the first to act is left of the big blind.
   for (int i = 0; i < n; ++i) pending_[i] = seats[i].can_act();
   progress_from(big_blind_seat);
   return "";
@@ -344,7 +352,7 @@ std::string Table::act(int seat, std::string_view requested, int raise_to) {
       total = legal.max_raise_to;
     }
   }
-  if (action != "fold" && action != "check" && action != "call" && action != "raise") return "未知操作";
+  if (!is_action_name(action)) return "未知操作";
   const bool allowed = (action == "fold" && legal.fold) || (action == "check" && legal.check) ||
                        (action == "call" && legal.call) || (action == "raise" && legal.raise);
   if (!allowed) return "当前不允许该操作";
@@ -390,14 +398,15 @@ std::string Table::act(int seat, std::string_view requested, int raise_to) {
 
 void Table::progress_from(int from) {
   const int n = seat_count();
-  // Step 1. One live seat left: no showdown.
+  // One live seat left: no showdown.
   if (count_live() == 1) {
     actor = -1;
     return_uncalled();
     finish_without_showdown();
     return;
   }
-  // Step 2-3.
+  // Seats that cannot act are not waited for; when at most one can still act, it only has to
+  // match the highest bet.
   for (int i = 0; i < n; ++i) {
     if (!seats[i].can_act()) pending_[i] = false;
   }
@@ -407,7 +416,7 @@ void Table::progress_from(int from) {
     current_bet = highest;
     for (int i = 0; i < n; ++i) pending_[i] = seats[i].can_act() && seats[i].street_bet < current_bet;
   }
-  // Step 4. The next pending seat after `from`, `from` itself last.
+  // The next pending seat after `from`, `from` itself last.
   for (int step = 1; step <= n; ++step) {
     const int candidate = (from + step) % n;
     if (pending_[candidate]) {
@@ -415,14 +424,14 @@ void Table::progress_from(int from) {
       return;
     }
   }
-  // Step 5. The round is over.
+  // The round is over.
   actor = -1;
   return_uncalled();
   if (phase == Phase::River) {
     finish_with_showdown();
     return;
   }
-  // Step 6. Next street, or the whole run-out when nobody is left to bet.
+  // Next street, or the whole run-out when nobody is left to bet.
   deal_street();
   if (count_can_act() <= 1) {
     while (phase != Phase::River) deal_street();
@@ -508,7 +517,7 @@ void Table::finish_with_showdown() {
   outcome.pot = pot_size();
   outcome.payouts.assign(n, 0);
 
-  // Step 1. Evaluate every live seat: hole cards first, then the board.
+  // Evaluate every live seat: hole cards first, then the board.
   std::vector<int> scores(n, -1);
   for (const Seat& s : seats) {
     if (!s.live()) continue;
@@ -520,7 +529,7 @@ void Table::finish_with_showdown() {
     outcome.ranks[s.id] = std::move(evaluation);
   }
 
-  // Step 2-3. Tiers by contribution level; equal eligible lists merge into one pot.
+  // Tiers by contribution level; equal eligible lists merge into one pot.
   std::vector<int> levels;
   for (const Seat& s : seats) {
     if (s.total_bet > 0) levels.push_back(s.total_bet);
@@ -548,7 +557,7 @@ void Table::finish_with_showdown() {
     }
   }
 
-  // Step 4-5. Winners by distance from the button; odd chips go to the first winners.
+  // Winners by distance from the button; odd chips go to the first winners.
   for (PotEntry& pot : outcome.pots) {
     int best = -1;
     for (int seat : pot.eligible) best = std::max(best, scores[seat]);

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -66,6 +67,17 @@ struct LegalActions {
 enum class EventKind { Start, Blind, Action, Street, Refund, Finish };
 std::string_view event_kind_name(EventKind kind);
 
+// The stored names of the four betting actions, as events, records and public actions write them.
+inline constexpr std::array<std::string_view, 4> ACTION_NAMES = {"fold", "check", "call", "raise"};
+// Whether `name` is one of ACTION_NAMES ("all_in" is a request to act(), not a stored action).
+// Inline: the range model asks it for every weighted combination.
+constexpr bool is_action_name(std::string_view name) {
+  for (std::string_view known : ACTION_NAMES) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
 // One recorded step of a hand. Only the fields of its kind are meaningful and written to JSON:
 //   start: button, hand · blind: seat, amount · action: seat, action, paid, to, all_in, full_raise
 //   street: board · refund: seat, amount · finish: pot, showdown, payouts (one entry per seat)
@@ -111,6 +123,10 @@ struct HandResult {
 
   bool operator==(const HandResult&) const = default;
 };
+
+// What a seat won or lost in a finished hand: its payout minus its contribution. 0 for an empty
+// result or a seat the result does not cover.
+int net_result(const HandResult& result, int seat);
 
 // What one seat may see: other seats' hole cards are emptied unless the hand ended in a
 // showdown and the seat did not fold. Never holds the deck, burns, pending seats or min raise.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -18,12 +19,63 @@
 
 namespace qm {
 
-namespace {
+AmountField::AmountField(QWidget* parent) : QDoubleSpinBox(parent) {
+  // The spin box's own tracking reports values already held to its range; typed entries are
+  // reported from the editor instead, before any clamping.
+  setKeyboardTracking(false);
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    const std::optional<double> value = typed_value(text);
+    if (!value) return;  // an empty or half-typed entry keeps the last wish
+    pending_ = value;
+    emit amount_entered(*value, false);
+  });
+  connect(this, &QAbstractSpinBox::editingFinished, this, &AmountField::commit);
+}
 
-const QColor RAISE_COLOR{0x6a, 0x52, 0x22};
-const QColor FOLD_COLOR{0x3d, 0x2a, 0x2e};
+std::optional<double> AmountField::typed_value(const QString& text) const {
+  QString t = text;
+  if (!prefix().isEmpty() && t.startsWith(prefix())) t.remove(0, prefix().size());
+  if (!suffix().isEmpty() && t.endsWith(suffix())) t.chop(suffix().size());
+  t = t.trimmed();
+  static const QRegularExpression number(QStringLiteral("^(\\d*)(?:[.,](\\d*))?$"));
+  const QRegularExpressionMatch m = number.match(t);
+  if (!m.hasMatch()) return std::nullopt;
+  const QString whole = m.captured(1);
+  const QString fraction = m.captured(2);
+  const bool has_point = m.capturedStart(2) >= 0;
+  if ((has_point && decimals() == 0) || fraction.size() > decimals()) return std::nullopt;
+  if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
+  return (whole.isEmpty() ? QStringLiteral("0") : whole).toDouble() +
+         (fraction.isEmpty() ? 0.0 : (QStringLiteral("0.") + fraction).toDouble());
+}
 
-}  // namespace
+QValidator::State AmountField::validate(QString& text, int&) const {
+  if (typed_value(text)) return QValidator::Acceptable;
+  // Room to start over: an empty field or a lone decimal point may still become a number.
+  QString t = text;
+  if (!suffix().isEmpty() && t.endsWith(suffix())) t.chop(suffix().size());
+  t = t.trimmed();
+  if (t.isEmpty() || ((t == QLatin1String(".") || t == QLatin1String(",")) && decimals() > 0)) {
+    return QValidator::Intermediate;
+  }
+  return QValidator::Invalid;
+}
+
+double AmountField::valueFromText(const QString& text) const { return typed_value(text).value_or(value()); }
+
+void AmountField::stepBy(int steps) {
+  // A step starts from what the field holds within its range; a typed entry is not reported.
+  pending_.reset();
+  QDoubleSpinBox::stepBy(steps);
+  emit amount_entered(value(), true);
+}
+
+void AmountField::commit() {
+  if (!pending_) return;
+  const double value = *pending_;
+  pending_.reset();
+  emit amount_entered(value, true);
+}
 
 ActionDock::ActionDock(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
@@ -33,12 +85,12 @@ ActionDock::ActionDock(QWidget* parent) : QWidget(parent) {
   column->addWidget(turn_line_);
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
-  fold_ = UI::button(QStringLiteral("弃牌"), [this] { emit action_requested(QStringLiteral("fold"), 0); }, FOLD_COLOR, 64);
+  fold_ = UI::button(QStringLiteral("弃牌"), [this] { emit action_requested(QStringLiteral("fold"), 0); }, UI::FOLD, 64);
   fold_->setToolTip(QStringLiteral("弃牌（快捷键 F）"));
   check_call_ = UI::button(QStringLiteral("过牌"), [this] { emit action_requested(QStringLiteral("check_call"), 0); },
                            UI::GREEN, 64);
   check_call_->setToolTip(QStringLiteral("过牌或跟注（空格）"));
-  open_bet_ = UI::button(QStringLiteral("加注…"), [this] { open_bet(); }, RAISE_COLOR, 64);
+  open_bet_ = UI::button(QStringLiteral("加注…"), [this] { open_bet(); }, UI::RAISE, 64);
   next_ = UI::button(QStringLiteral("下一手 · 保留筹码"), [this] { emit next_hand_requested(); }, UI::GREEN, 64);
   review_ = UI::button(QStringLiteral("复盘本手"), [this] { emit review_requested(); }, UI::BUTTON, 64);
   for (QPushButton* b : {fold_, check_call_, open_bet_, next_, review_}) {
@@ -51,13 +103,12 @@ ActionDock::ActionDock(QWidget* parent) : QWidget(parent) {
   column->addLayout(row);
 
   // The bet sheet.
-  sheet_ = new BottomSheet(this);
+  sheet_ = new BottomSheet(this, Navigation::Overlay::BetSheet);
   sheet_->preferred_height = 500;
   auto* size_row = new QHBoxLayout;
   size_label_ = UI::label(QStringLiteral("本轮加到"), 18, UI::TEXT);
   size_label_->setWordWrap(false);
-  amount_ = new QDoubleSpinBox;
-  amount_->setKeyboardTracking(false);
+  amount_ = new AmountField;
   amount_->setButtonSymbols(QAbstractSpinBox::NoButtons);
   amount_->setMinimumHeight(48);
   amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -88,14 +139,14 @@ ActionDock::ActionDock(QWidget* parent) : QWidget(parent) {
   unit_picker_->hide();
   sheet_->content()->addWidget(unit_picker_);
   sheet_->content()->addStretch(1);
-  all_in_ = UI::button(QStringLiteral("全押"), [this] { submit_all_in(); }, FOLD_COLOR, 56);
+  all_in_ = UI::button(QStringLiteral("全押"), [this] { submit_all_in(); }, UI::FOLD, 56);
   raise_ = UI::button(QStringLiteral("加注"), [this] { submit_raise(); }, UI::GREEN, 56);
   raise_->setToolTip(QStringLiteral("提交上方选定的本轮总额；R 键可聚焦输入框"));
   for (QPushButton* b : {all_in_, raise_}) b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   sheet_->footer()->addWidget(all_in_, 1);
   sheet_->footer()->addWidget(raise_, 1);
 
-  connect(amount_, &QDoubleSpinBox::valueChanged, this, &ActionDock::amount_changed);
+  connect(amount_, &AmountField::amount_entered, this, &ActionDock::amount_entered);
   connect(slider_, &QSlider::valueChanged, this, [this](int value) { set_target(value); });
   connect(sheet_, &BottomSheet::closed, this, [this] {
     if (to_act()) commit_amount();
@@ -127,7 +178,7 @@ void ActionDock::update_controls(const PlayerView& view, const DockRules::Contex
   controls_ = DockRules::controls(view, context);
   const DockRules::Controls& c = controls_;
 
-  // 3. Which buttons are shown.
+  // Which buttons are shown.
   for (QPushButton* b : {fold_, check_call_}) b->setVisible(!c.complete);
   open_bet_->setVisible(!c.complete);
   next_->setVisible(c.complete);
@@ -137,7 +188,7 @@ void ActionDock::update_controls(const PlayerView& view, const DockRules::Contex
     next_->setEnabled(c.next_enabled);
     review_->setEnabled(c.review_enabled);
   }
-  // 2. Enabling.
+  // Enabling.
   fold_->setEnabled(c.fold_enabled);
   check_call_->setEnabled(c.check_call_enabled);
   for (QWidget* w : std::initializer_list<QWidget*>{open_bet_, amount_, slider_, raise_}) w->setEnabled(c.raise_enabled);
@@ -148,20 +199,28 @@ void ActionDock::update_controls(const PlayerView& view, const DockRules::Contex
     const QSignalBlocker block(unit_picker_);
     unit_picker_->setCurrentIndex(context.use_bb ? 1 : 0);
   }
-  // 4. The user's decision.
+  // The user's decision.
   if (!view.legal.empty()) {
     check_call_->setText(c.check_call_text);
     all_in_->setText(c.all_in_text);
     const QString key = DockRules::decision_key(view);
+    const bool units_changed = context.use_bb != shown_bb_;
+    if (key != decision_key_ || units_changed) amount_->discard();
     if (key != decision_key_) {
       decision_key_ = key;
       selected_raise_ = DockRules::choose_total(view, view.legal.min_raise_to).selection;
     }
-    sync_amount();
+    // A refresh while the user is typing keeps what is typed; the selection already follows it.
+    sync_amount(!amount_->pending());
   } else {
-    // 5. Waiting for someone else.
+    // Waiting for someone else: no amount of an earlier decision stays on the buttons.
+    amount_->discard();
+    check_call_->setText(c.check_call_text);
+    all_in_->setText(c.all_in_text);
+    raise_->setText(c.raise_text);
     note_->setText(c.waiting_note);
   }
+  shown_bb_ = context.use_bb;
   quick_specs_ = c.quick;
   for (int i = 0; i < 4; ++i) {
     const bool shown = i < static_cast<int>(quick_specs_.size());
@@ -174,11 +233,12 @@ void ActionDock::update_controls(const PlayerView& view, const DockRules::Contex
   }
 }
 
-void ActionDock::sync_amount() {
+void ActionDock::sync_amount(bool field) {
   if (!to_act()) return;
   const DockRules::AmountControls a = DockRules::amount_controls(view_, selected_raise_, context_.use_bb);
-  {
+  if (field) {
     const QSignalBlocker block(amount_);
+    amount_->discard();
     amount_->setDecimals(a.decimals);
     amount_->setSingleStep(a.step);
     amount_->setSuffix(a.suffix);
@@ -194,10 +254,10 @@ void ActionDock::sync_amount() {
   note_->setText(a.note);
 }
 
-void ActionDock::apply_choice(const DockRules::Choice& choice) {
+void ActionDock::apply_choice(const DockRules::Choice& choice, bool field) {
   if (choice.selection == 0) return;
   selected_raise_ = choice.selection;
-  sync_amount();
+  sync_amount(field);
   if (choice.adjusted && view_.legal.raise) note_->setText(note_->text() + DockRules::ADJUSTED);
 }
 
@@ -213,15 +273,16 @@ void ActionDock::quick_pressed(int index) {
   apply_choice(DockRules::choose_quick(view_, quick_specs_[index]));
 }
 
-void ActionDock::amount_changed(double value) {
+void ActionDock::amount_entered(double value, bool committed) {
   if (!to_act()) return;
-  apply_choice(DockRules::choose_field(view_, value, context_.use_bb));
+  // Every entry goes through the sizing rule as typed; the field itself is rewritten with the
+  // legal total only once the entry is committed, so typing is never interrupted.
+  apply_choice(DockRules::choose_field(view_, value, context_.use_bb), committed);
 }
 
 void ActionDock::commit_amount() {
   if (!to_act() || !view_.legal.raise) return;
-  // interpretText() emits valueChanged when the typed value differs, which sets the target.
-  amount_->interpretText();
+  amount_->commit();
 }
 
 void ActionDock::submit_raise() {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
+#include <QDoubleSpinBox>
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +17,6 @@
 #include "ui/dock_rules.h"
 
 class QComboBox;
-class QDoubleSpinBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -24,6 +25,40 @@ class QSlider;
 namespace qm {
 
 class BottomSheet;
+
+// The bet sheet's amount field. Whatever number is typed stays in the field as typed, in or out
+// of the legal range, and is reported keystroke by keystroke; the owner holds it to the legal
+// range and rewrites the field only when the entry is committed (Return, leaving the field, or
+// commit()). A plain spin box would refuse keystrokes that leave its range, so "150" typed
+// against a maximum of 100 would arrive as 15. Stepping (arrow keys, wheel) moves within the
+// range as usual.
+class AmountField : public QDoubleSpinBox {
+  Q_OBJECT
+
+ public:
+  explicit AmountField(QWidget* parent = nullptr);
+
+  // Reports a typed entry that was not committed yet; does nothing without one.
+  void commit();
+  // Forgets an uncommitted entry (the decision it was typed for is gone).
+  void discard() { pending_.reset(); }
+  bool pending() const { return pending_.has_value(); }
+
+  QValidator::State validate(QString& text, int& pos) const override;
+  double valueFromText(const QString& text) const override;
+  void stepBy(int steps) override;
+
+ signals:
+  // value in displayed units, unclamped; committed false while the user is still typing.
+  void amount_entered(double value, bool committed);
+
+ private:
+  // The typed number in displayed units: digits with at most decimals() decimals between the
+  // field's prefix and suffix, nothing else.
+  std::optional<double> typed_value(const QString& text) const;
+
+  std::optional<double> pending_;
+};
 
 class ActionDock : public QWidget {
   Q_OBJECT
@@ -47,7 +82,6 @@ class ActionDock : public QWidget {
   bool set_target(double requested);
   // F, Space and R as the root passes them on; true when the key was used.
   bool handle_key(int key);
-  void focus_amount();
 
   int selected_raise() const { return selected_raise_; }
   const QString& decision_key() const { return decision_key_; }
@@ -62,7 +96,7 @@ class ActionDock : public QWidget {
   QPushButton* review_button() const { return review_; }
   QPushButton* all_in_button() const { return all_in_; }
   QPushButton* raise_button() const { return raise_; }
-  QDoubleSpinBox* amount_field() const { return amount_; }
+  AmountField* amount_field() const { return amount_; }
   QSlider* slider() const { return slider_; }
   QLabel* amount_note() const { return note_; }
   QComboBox* unit_picker() const { return unit_picker_; }
@@ -78,10 +112,12 @@ class ActionDock : public QWidget {
   void bet_sheet_closed();
 
  private:
-  void sync_amount();
-  void apply_choice(const DockRules::Choice& choice);
+  // field false leaves the amount field's text alone (the user is typing in it).
+  void sync_amount(bool field = true);
+  void focus_amount();
+  void apply_choice(const DockRules::Choice& choice, bool field = true);
   void quick_pressed(int index);
-  void amount_changed(double value);
+  void amount_entered(double value, bool committed);
   void submit_raise();
   void submit_all_in();
   bool to_act() const { return has_view_ && !view_.legal.empty(); }
@@ -92,6 +128,7 @@ class ActionDock : public QWidget {
   DockRules::Controls controls_;
   int selected_raise_ = 20;
   QString decision_key_;
+  bool shown_bb_ = true;  // the units the amount controls were last shown in
   std::vector<DockRules::Quick> quick_specs_;
 
   QLabel* turn_line_ = nullptr;
@@ -103,7 +140,7 @@ class ActionDock : public QWidget {
   BottomSheet* sheet_ = nullptr;
   QWidget* sheet_host_ = nullptr;
   QLabel* size_label_ = nullptr;
-  QDoubleSpinBox* amount_ = nullptr;
+  AmountField* amount_ = nullptr;
   QLabel* note_ = nullptr;
   std::array<QPushButton*, 4> quick_{};
   QSlider* slider_ = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/bottom_sheet.h"
 
+#include <utility>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
@@ -11,6 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/frame_driver.h"
 #include "ui/style.h"
 #include "ui/touch_scroll.h"
 
@@ -27,8 +30,7 @@ constexpr bool MOBILE =
 
 }  // namespace
 
-BottomSheet::BottomSheet(QWidget* host, bool touch_scroll) : QWidget(host) {
-  hide();
+BottomSheet::BottomSheet(QWidget* host, Navigation::Overlay slot, bool touch_scroll) : Backdrop(slot, host, 150) {
   keyboard_height = [this]() -> int {
     if (!MOBILE) return 0;
     const QRectF keyboard = QGuiApplication::inputMethod()->keyboardRectangle();
@@ -66,15 +68,16 @@ BottomSheet::BottomSheet(QWidget* host, bool touch_scroll) : QWidget(host) {
   footer_ = new QHBoxLayout;
   footer_->setSpacing(10);
   column->addLayout(footer_);
-  if (host) host->installEventFilter(this);
-  follow_keyboard_.setInterval(16);
-  connect(&follow_keyboard_, &QTimer::timeout, this, &BottomSheet::relayout);
+}
+
+BottomSheet::~BottomSheet() {
+  if (follow_keyboard_) FrameDriver::shared()->unsubscribe(follow_keyboard_);
 }
 
 QString BottomSheet::heading() const { return title_->text(); }
 
 QRect BottomSheet::panel_geometry(QSize sheet, int preferred, int keyboard) {
-  // 1-5: narrow below 850; the panel rises above the keyboard and never below 226 high
+  // Narrow below 850; the panel rises above the keyboard and never below 226 high
   // unless the host asks for less.
   const bool narrow = sheet.width() < 850;
   const int available = std::max(250, sheet.height() - keyboard);
@@ -83,10 +86,11 @@ QRect BottomSheet::panel_geometry(QSize sheet, int preferred, int keyboard) {
   return QRect((sheet.width() - width) / 2, available - height, width, height);
 }
 
-void BottomSheet::relayout() {
-  if (parentWidget()) setGeometry(parentWidget()->rect());
+void BottomSheet::place_panel() {
   panel_->setGeometry(panel_geometry(size(), preferred_height, keyboard_height ? keyboard_height() : 0));
 }
+
+QWidget* BottomSheet::default_control() const { return close_; }
 
 void BottomSheet::open(const QString& heading) {
   title_->setText(heading);
@@ -96,28 +100,16 @@ void BottomSheet::open(const QString& heading) {
   scroll_->verticalScrollBar()->setValue(0);
   if (auto* touch = qobject_cast<TouchScroll*>(scroll_)) touch->reset_scroll(0);
   close_->setFocus(Qt::OtherFocusReason);
-  if (MOBILE) follow_keyboard_.start();
+  if (MOBILE && !follow_keyboard_) {
+    follow_keyboard_ = FrameDriver::shared()->subscribe([this](std::int64_t, std::int64_t) { relayout(); });
+  }
 }
 
 void BottomSheet::close_sheet() {
   if (MOBILE) QGuiApplication::inputMethod()->hide();
-  follow_keyboard_.stop();
+  FrameDriver::shared()->unsubscribe(std::exchange(follow_keyboard_, 0));
   hide();
   emit closed();
-}
-
-void BottomSheet::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor(0, 0, 0, 150));
-}
-
-bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) relayout();
-  return QWidget::eventFilter(watched, event);
-}
-
-void BottomSheet::resizeEvent(QResizeEvent*) {
-  panel_->setGeometry(panel_geometry(size(), preferred_height, keyboard_height ? keyboard_height() : 0));
 }
 
 }  // namespace qm

@@ -16,11 +16,6 @@ namespace CardArt {
 
 namespace {
 
-const QColor FACE_TOP{0xfb, 0xf6, 0xe8};
-const QColor FACE_BOTTOM{0xee, 0xe4, 0xcc};
-const QColor BACK{0x1a, 0x2c, 0x52};
-const QColor BACK_LINE{0x2f, 0x48, 0x7c};
-
 QPainterPath heart(QPointF c, double s) {
   // Two lobes meeting at a point; drawn in a unit box then scaled.
   QPainterPath p;
@@ -49,17 +44,18 @@ QPainterPath stem(QPointF c, double s) {
 }  // namespace
 
 QColor ink(int suit, bool four_color) {
-  const QColor dark{0x1d, 0x1f, 0x24};
-  const QColor red{0xc4, 0x28, 0x2e};
-  if (!four_color) return suit == 1 || suit == 2 ? red : dark;
+  if (!four_color) return suit == 1 || suit == 2 ? UI::INK_RED : UI::INK_DARK;
   switch (suit) {
-    case 1: return red;
-    case 2: return QColor(0x1f, 0x62, 0xc4);
-    case 3: return QColor(0x1b, 0x86, 0x47);
-    default: return dark;
+    case 1: return UI::INK_RED;
+    case 2: return UI::INK_BLUE;
+    case 3: return UI::INK_GREEN;
+    default: return UI::INK_DARK;
   }
 }
 
+namespace {
+
+// A vector suit symbol whose height is `s`, centred at `c`.
 void draw_suit(QPainter& painter, int suit, QPointF c, double s, const QColor& color) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
@@ -101,35 +97,33 @@ void draw_suit(QPainter& painter, int suit, QPointF c, double s, const QColor& c
   painter.restore();
 }
 
-namespace {
-
 void paint_back(QPainter& p, const QRectF& r) {
   const double radius = std::max(3.0, r.width() * 0.1);
   QPainterPath outline;
   outline.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-  p.setPen(QPen(QColor(0x0c, 0x14, 0x26), 1));
-  p.setBrush(BACK);
+  p.setPen(QPen(UI::CARD_BACK_EDGE, 1));
+  p.setBrush(UI::CARD_BACK);
   p.drawPath(outline);
   const bool emblem_only = r.width() <= EMBLEM_ONLY_WIDTH;
   if (!emblem_only) {
     const QRectF inner = r.adjusted(r.width() * 0.1, r.width() * 0.1, -r.width() * 0.1, -r.width() * 0.1);
     p.save();
     p.setClipRect(inner);
-    p.setPen(QPen(BACK_LINE, 1));
+    p.setPen(QPen(UI::CARD_BACK_LINE, 1));
     const double step = std::max(5.0, r.width() / 7);
     for (double d = -inner.height(); d < inner.width() + inner.height(); d += step) {
       p.drawLine(QPointF(inner.left() + d, inner.top()), QPointF(inner.left() + d - inner.height(), inner.bottom()));
       p.drawLine(QPointF(inner.left() + d - inner.height(), inner.top()), QPointF(inner.left() + d, inner.bottom()));
     }
     p.restore();
-    p.setPen(QPen(QColor(0xe5, 0xc1, 0x7a, 120), 1));
+    p.setPen(QPen(UI::alpha(UI::GOLD, 120), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(inner, radius * 0.6, radius * 0.6);
   }
   const double er = std::min(r.width(), r.height()) * (emblem_only ? 0.36 : 0.27);
   const QPointF c = r.center();
   p.setPen(QPen(UI::GOLD, std::max(1.0, er * 0.12)));
-  p.setBrush(BACK);
+  p.setBrush(UI::CARD_BACK);
   p.drawEllipse(c, er, er);
   draw_suit(p, 0, c, er * 1.15, UI::GOLD);
 }
@@ -137,9 +131,9 @@ void paint_back(QPainter& p, const QRectF& r) {
 void paint_face(QPainter& p, const QRectF& r, int card, bool four_color) {
   const double radius = std::max(3.0, r.width() * 0.1);
   QLinearGradient face(r.topLeft(), r.bottomLeft());
-  face.setColorAt(0, FACE_TOP);
-  face.setColorAt(1, FACE_BOTTOM);
-  p.setPen(QPen(QColor(0x8d, 0x82, 0x6a), 1));
+  face.setColorAt(0, UI::CARD_FACE_TOP);
+  face.setColorAt(1, UI::CARD_FACE_BOTTOM);
+  p.setPen(QPen(UI::CARD_EDGE, 1));
   p.setBrush(face);
   p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
@@ -189,8 +183,8 @@ void paint_card(QPainter& painter, const QRectF& rect, int card, bool four_color
   painter.setRenderHint(QPainter::TextAntialiasing);
   if (card == EMPTY || card < FACE_DOWN || card >= DECK_SIZE) {
     const double radius = std::max(3.0, rect.width() * 0.1);
-    painter.setPen(QPen(QColor(255, 255, 255, 46), 1.2, Qt::SolidLine));
-    painter.setBrush(QColor(0, 0, 0, 26));
+    painter.setPen(QPen(UI::alpha(UI::SHEEN, 46), 1.2, Qt::SolidLine));
+    painter.setBrush(UI::alpha(UI::SHADOW, 26));
     painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
   } else if (card == FACE_DOWN) {
     paint_back(painter, rect);
@@ -221,42 +215,5 @@ QPixmap card_pixmap(int card, QSize size, bool four_color, qreal dpr) {
 }
 
 }  // namespace CardArt
-
-CardView::CardView(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  slide_ = new QPropertyAnimation(this, "reveal", this);
-  slide_->setDuration(220);
-  slide_->setEasingCurve(QEasingCurve::OutCubic);
-  slide_->setStartValue(0.0);
-  slide_->setEndValue(1.0);
-}
-
-void CardView::set_card(int value, bool colors, bool animate) {
-  const bool new_face = value >= 0 && value != card_id_;
-  card_id_ = value;
-  four_color_ = colors;
-  slide_->stop();
-  if (new_face && motion && animate) {
-    reveal_ = 0.0;
-    slide_->start();
-  } else {
-    reveal_ = 1.0;
-  }
-  update();
-}
-
-void CardView::set_reveal(double value) {
-  reveal_ = std::clamp(value, 0.0, 1.0);
-  update();
-}
-
-void CardView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  // Leave room for the slide so the card never leaves the widget while it moves.
-  const double lift = 5.0 * (1.0 - reveal_);
-  const QRectF r(0, 0, width(), height());
-  p.setOpacity(card_id_ >= 0 ? 0.35 + 0.65 * reveal_ : 1.0);
-  CardArt::paint_card(p, r.translated(0, lift), card_id_, four_color_);
-}
 
 }  // namespace qm

@@ -4,9 +4,15 @@
 #include <numbers>
 
 #include <QPainter>
+#include <QPolygonF>
+
+#include "ui/style.h"
 
 namespace qm::ChipArt {
 
+namespace {
+
+// The 48-point outline of a chip face centred at `at`.
 QPolygonF oval(QPointF at, double radius) {
   QPolygonF points;
   points.reserve(OVAL_POINTS);
@@ -17,12 +23,14 @@ QPolygonF oval(QPointF at, double radius) {
   return points;
 }
 
+}  // namespace
+
 void draw_chip(QPainter& p, QPointF at, double radius, const QColor& tint, int layers) {
   layers = std::max(1, layers);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 70));
+  p.setBrush(UI::alpha(UI::SHADOW, 70));
   p.drawPolygon(oval(at + QPointF(1.5, 2.5), radius * 1.04));
   for (int layer = 0; layer < layers; ++layer) {
     const QPointF c = at - QPointF(0, 3.0 * layer);
@@ -31,7 +39,7 @@ void draw_chip(QPainter& p, QPointF at, double radius, const QColor& tint, int l
     p.drawPolygon(oval(c + QPointF(0, 2), radius));
     p.setBrush(tint);
     p.drawPolygon(oval(c, radius));
-    p.setBrush(QColor(255, 255, 255, 200));
+    p.setBrush(UI::alpha(UI::SHEEN, 200));
     for (int k = 0; k < 6; ++k) {
       const double a = 2 * std::numbers::pi * k / 6 + 0.26;
       const double w = 0.22;
@@ -45,7 +53,7 @@ void draw_chip(QPainter& p, QPointF at, double radius, const QColor& tint, int l
       p.drawPolygon(insert);
     }
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(255, 255, 255, 150), std::max(0.8, radius * 0.08)));
+    p.setPen(QPen(UI::alpha(UI::SHEEN, 150), std::max(0.8, radius * 0.08)));
     p.drawPolygon(oval(c, radius * 0.6));
     p.setPen(Qt::NoPen);
     p.setBrush(tint.lighter(130));

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QPointF>
-#include <QPolygonF>
 
 class QPainter;
 
@@ -13,8 +12,6 @@ namespace qm::ChipArt {
 inline constexpr int OVAL_POINTS = 48;
 inline constexpr double OVAL_RATIO = 0.76;
 
-// The 48-point outline of a chip face centred at `at`.
-QPolygonF oval(QPointF at, double radius);
 // A soft shadow, then per layer a darker rim, the tinted face, six light edge inserts, an
 // inner ring and a centre dot; the top layer sits (layers - 1) * 3 px above `at`.
 void draw_chip(QPainter& painter, QPointF at, double radius, const QColor& tint, int layers = 2);

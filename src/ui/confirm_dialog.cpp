@@ -3,15 +3,13 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 #include "ui/style.h"
 
 namespace qm {
 
-ConfirmDialog::ConfirmDialog(QWidget* host) : QWidget(host) {
-  hide();
+ConfirmDialog::ConfirmDialog(QWidget* host) : Backdrop(Navigation::Overlay::Confirmation, host, 160) {
   panel_ = UI::panel(UI::PANEL, 16, 0, this);
   auto* column = static_cast<QVBoxLayout*>(panel_->layout());
   column->setContentsMargins(24, 20, 24, 20);
@@ -33,8 +31,9 @@ ConfirmDialog::ConfirmDialog(QWidget* host) : QWidget(host) {
   buttons_->addWidget(accept_);
   column->addSpacing(4);
   column->addLayout(buttons_);
-  if (host) host->installEventFilter(this);
 }
+
+QWidget* ConfirmDialog::default_control() const { return cancel_; }
 
 QString ConfirmDialog::heading() const { return heading_->text(); }
 QString ConfirmDialog::message() const { return message_->text(); }
@@ -45,7 +44,7 @@ void ConfirmDialog::open(const QString& heading, const QString& message, const Q
   accept_->setText(action);
   show();
   raise();
-  relayout();
+  follow_host();
   cancel_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -56,11 +55,10 @@ void ConfirmDialog::cancel() {
 
 void ConfirmDialog::set_portrait(bool value) {
   portrait_ = value;
-  relayout();
+  follow_host();
 }
 
-void ConfirmDialog::relayout() {
-  if (parentWidget()) setGeometry(parentWidget()->rect());
+void ConfirmDialog::place_panel() {
   buttons_->setDirection(portrait_ ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
   const int width = portrait_ ? std::max(200, this->width() - 32) : std::min(600, std::max(200, this->width() - 32));
   // Texts wrap at the panel width less 48 (the panel's side margins).
@@ -69,16 +67,6 @@ void ConfirmDialog::relayout() {
   panel_->adjustSize();
   const int height = panel_->sizeHint().height();
   panel_->setGeometry((this->width() - width) / 2, std::max(0, (this->height() - height) / 2), width, height);
-}
-
-void ConfirmDialog::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor(0, 0, 0, 160));
-}
-
-bool ConfirmDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) relayout();
-  return QWidget::eventFilter(watched, event);
 }
 
 void ConfirmDialog::keyPressEvent(QKeyEvent* event) {

@@ -4,7 +4,7 @@
 // hides the dialog before `accepted` is emitted, so the caller's action runs with it gone.
 #pragma once
 
-#include <QWidget>
+#include "ui/screen.h"
 
 class QBoxLayout;
 class QLabel;
@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace qm {
 
-class ConfirmDialog : public QWidget {
+class ConfirmDialog : public Backdrop {
   Q_OBJECT
 
  public:
@@ -20,6 +20,8 @@ class ConfirmDialog : public QWidget {
 
   void open(const QString& heading, const QString& message, const QString& action);
   void cancel();
+  QWidget* default_control() const override;
+  void back_action() override { cancel(); }
   // Portrait: buttons stacked, panel the full width less 32; otherwise 600 wide, side by side.
   void set_portrait(bool value);
   bool portrait() const { return portrait_; }
@@ -35,12 +37,10 @@ class ConfirmDialog : public QWidget {
   void cancelled();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void place_panel() override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void relayout();
 
   QWidget* panel_ = nullptr;
   QLabel* caption_ = nullptr;

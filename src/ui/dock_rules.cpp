@@ -18,6 +18,12 @@ const Seat* user_seat(const PlayerView& view) {
   return viewer < static_cast<int>(view.seats.size()) ? &view.seats[viewer] : nullptr;
 }
 
+QString bb_label(double multiple) {
+  QString text = QString::number(multiple, 'f', 1);
+  if (text.endsWith(QStringLiteral(".0"))) text.chop(2);
+  return text + QStringLiteral(" BB");
+}
+
 }  // namespace
 
 QString decision_key(const PlayerView& view) {
@@ -27,12 +33,6 @@ QString decision_key(const PlayerView& view) {
       .arg(QString::fromUtf8(phase_name(view.phase).data(), static_cast<int>(phase_name(view.phase).size())))
       .arg(view.current_bet)
       .arg(user ? user->stack : 0);
-}
-
-QString bb_label(double multiple) {
-  QString text = QString::number(multiple, 'f', 1);
-  if (text.endsWith(QStringLiteral(".0"))) text.chop(2);
-  return text + QStringLiteral(" BB");
 }
 
 std::vector<Quick> quick_buttons(const PlayerView& view) {
@@ -51,13 +51,13 @@ Controls controls(const PlayerView& view, const Context& context) {
   Controls c;
   const LegalActions& legal = view.legal;
   const Seat* user = user_seat(view);
-  // 1-2. Active while the user is to act, unpaused, with no other overlay.
+  // Active while the user is to act, unpaused, with no other overlay.
   c.active = !legal.empty() && !context.paused && !context.overlay_open;
   c.fold_enabled = c.active && legal.fold;
   c.check_call_enabled = c.active && (legal.check || legal.call);
   c.raise_enabled = c.active && legal.raise;
   c.all_in_enabled = c.active && legal.all_in;
-  // 3. After the hand.
+  // After the hand.
   c.complete = view.phase == Phase::Complete;
   if (c.complete) {
     int funded = 0;
@@ -67,7 +67,7 @@ Controls controls(const PlayerView& view, const Context& context) {
     c.review_enabled = !context.overlay_open;
     c.next_enabled = !context.paused && !context.overlay_open;
   }
-  // 4-5. Texts of a decision.
+  // Texts of a decision.
   if (!legal.empty() && user) {
     if (legal.check) c.check_call_text = QStringLiteral("过牌");
     else if (legal.call && legal.call_amount == user->stack)
@@ -76,6 +76,9 @@ Controls controls(const PlayerView& view, const Context& context) {
     c.all_in_text = QStringLiteral("全押 ") + money(user->stack, view, context.use_bb);
     c.quick = quick_buttons(view);
   } else {
+    c.check_call_text = QStringLiteral("过牌");
+    c.all_in_text = QStringLiteral("全押");
+    c.raise_text = QStringLiteral("加注");
     c.waiting_note = WAITING;
     c.quick = quick_buttons(view);
   }

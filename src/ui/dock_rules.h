@@ -35,8 +35,11 @@ struct Controls {
   bool all_in_enabled = false;
   bool next_enabled = false;
   bool review_enabled = false;
-  QString check_call_text;  // empty: keep what is shown
+  // While the user is not to act these are the plain labels ("过牌", "全押", "加注"), so no
+  // amount of an earlier decision lingers on a disabled button.
+  QString check_call_text;
   QString all_in_text;
+  QString raise_text;       // set when the user is not to act (else the amount controls say it)
   QString next_text;
   QString waiting_note;     // set when the user is not to act
   std::vector<Quick> quick;
@@ -45,10 +48,9 @@ struct Controls {
 // "%d:%s:%d:%d": hand number, phase, current bet and the user's stack.
 QString decision_key(const PlayerView& view);
 Controls controls(const PlayerView& view, const Context& context);
-// "最小" always; 2, 2.5, 3 BB before the flop; ⅓, ½ and a full pot after it.
+// "最小" always; 2, 2.5, 3 BB before the flop; ⅓, ½ and a full pot after it (labelled with
+// the multiple's one decimal, a trailing ".0" dropped: "2.5 BB", "3 BB").
 std::vector<Quick> quick_buttons(const PlayerView& view);
-// 2.5 -> "2.5 BB", 3 -> "3 BB".
-QString bb_label(double multiple);
 
 struct AmountControls {
   double factor = 1;     // chips per displayed unit
@@ -60,7 +62,7 @@ struct AmountControls {
   QString raise_text;
   QString note;
 };
-// Steps 1-6 of synchronising the amount controls for `selection` (chips).
+// Synchronises the amount controls for `selection` (chips).
 AmountControls amount_controls(const PlayerView& view, int selection, bool use_bb);
 
 struct Choice {

@@ -1,5 +1,7 @@
 #include "ui/home.h"
 
+#include "poker/version.h"
+
 #include <algorithm>
 
 #include <QFrame>
@@ -161,7 +163,7 @@ void HomeCard::paintEvent(QPaintEvent*) {
 
 // ---- Home ------------------------------------------------------------------------------------
 
-Home::Home(QWidget* parent) : QWidget(parent) {
+Home::Home(QWidget* parent) : Screen(Navigation::Overlay::Home, parent) {
   setAttribute(Qt::WA_StyledBackground, false);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -237,7 +239,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     bottom->addWidget(b, 1);
   }
   column->addLayout(bottom);
-  footer_ = UI::label(HomeRules::footer(QStringLiteral("1.4.1")), 13, UI::MUTED, true);
+  footer_ = UI::label(HomeRules::footer(UI::qtext(std::string(VERSION))), 13, UI::MUTED, true);
   column->addWidget(footer_);
 
   wire(primary_, QStringLiteral("play"));
@@ -286,6 +288,8 @@ void Home::set_available(const QString& destination, bool available) {
 }
 
 void Home::reset_scroll() { scroll_->reset_scroll(0); }
+
+QWidget* Home::default_control() const { return primary_; }
 
 void Home::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -17,6 +17,8 @@
 class QLabel;
 class QPushButton;
 
+#include "ui/screen.h"
+
 namespace qm {
 
 class TouchScroll;
@@ -92,7 +94,7 @@ class HomeCard : public QAbstractButton {
   QString kicker_, title_, body_;
 };
 
-class Home : public QWidget {
+class Home : public Screen {
   Q_OBJECT
 
  public:
@@ -107,6 +109,7 @@ class Home : public QWidget {
   void set_available(const QString& destination, bool available);
   // Scrolls the page back to its top.
   void reset_scroll();
+  QWidget* default_control() const override;
 
   QPushButton* primary_button() const { return primary_; }
   QPushButton* new_table_button() const { return new_table_; }

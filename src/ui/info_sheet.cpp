@@ -31,7 +31,7 @@ int sheet_height(bool with_inspector) { return with_inspector ? INSPECTOR_HEIGHT
 
 }  // namespace InfoRules
 
-InfoSheet::InfoSheet(QWidget* host) : BottomSheet(host, true) {
+InfoSheet::InfoSheet(QWidget* host) : BottomSheet(host, Navigation::Overlay::Info, true) {
   text_ = UI::label(QString(), 17, UI::TEXT);
   text_->setTextFormat(Qt::PlainText);
   text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

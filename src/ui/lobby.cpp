@@ -78,7 +78,7 @@ QFrame* section(const QString& number, const QString& title, QVBoxLayout*& rows)
 
 }  // namespace
 
-Lobby::Lobby(QWidget* parent) : QWidget(parent) {
+Lobby::Lobby(QWidget* parent) : Screen(Navigation::Overlay::Lobby, parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -235,6 +235,8 @@ void Lobby::renew() {
   start_->setText(LobbyRules::start_text(count_, table_open_));
   summary_->setText(LobbyRules::summary(count_, depth_, replaces_, preferences_status_));
 }
+
+QWidget* Lobby::default_control() const { return start_; }
 
 void Lobby::paintEvent(QPaintEvent*) {
   QPainter p(this);

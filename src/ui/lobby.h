@@ -16,6 +16,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
+#include "ui/screen.h"
+
 namespace qm {
 
 class TouchScroll;
@@ -52,7 +54,7 @@ inline const QString RESTART_ACTION = QStringLiteral("重置并入座");
 
 }  // namespace LobbyRules
 
-class Lobby : public QWidget {
+class Lobby : public Screen {
   Q_OBJECT
 
  public:
@@ -67,6 +69,9 @@ class Lobby : public QWidget {
   // Opponent editing exists only once its screen does.
   void set_opponents_available(bool available);
   void reset_scroll();
+  QWidget* default_control() const override;
+  // Back on the lobby asks its owner to close it (what closing means depends on what is behind).
+  void back_action() override { emit back_requested(); }
 
   int count() const { return count_; }
   int depth() const { return depth_; }

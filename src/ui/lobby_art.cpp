@@ -22,10 +22,10 @@ void LobbyArt::paintEvent(QPaintEvent*) {
   const double r = std::min(width(), height()) * 0.46;
   p.setBrush(Qt::NoBrush);
   for (double k : {1.0, 0.78, 0.56}) {
-    p.setPen(QPen(QColor(0xe5, 0xc1, 0x7a, 34), 1.2));
+    p.setPen(QPen(UI::alpha(UI::GOLD, 34), 1.2));
     p.drawEllipse(c, r * k, r * k);
   }
-  p.setPen(QPen(QColor(0xe5, 0xc1, 0x7a, 60), 1.4));
+  p.setPen(QPen(UI::alpha(UI::GOLD, 60), 1.4));
   for (int i = 0; i < 24; ++i) {
     const double a = 2 * std::numbers::pi * i / 24;
     p.drawLine(QPointF(c.x() + std::cos(a) * r * 0.92, c.y() + std::sin(a) * r * 0.92),

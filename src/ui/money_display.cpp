@@ -1,5 +1,7 @@
 #include "ui/money_display.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -11,29 +13,7 @@ namespace qm {
 
 namespace MoneyArt {
 
-namespace {
-
 using UI::qtext;
-
-
-const QColor CHIP_RED{0xc8, 0x4b, 0x3c};
-const QColor CHIP_BLUE{0x3c, 0x78, 0xc8};
-
-}  // namespace
-
-MoneyRole role_from_name(const QString& name) {
-  if (name == QLatin1String("wager")) return MoneyRole::Wager;
-  if (name == QLatin1String("pot")) return MoneyRole::Pot;
-  return MoneyRole::Stack;
-}
-
-int min_height(MoneyRole role) {
-  switch (role) {
-    case MoneyRole::Pot: return 60;
-    case MoneyRole::Wager: return 28;
-    default: return 44;
-  }
-}
 
 QString tooltip(MoneyRole role, const QString& caption, int chips, int big_blind, bool use_bb) {
   const QString text = qtext(UI::money(chips, big_blind, use_bb));
@@ -44,9 +24,12 @@ QString tooltip(MoneyRole role, const QString& caption, int chips, int big_blind
   }
 }
 
+namespace {
+
 QString unit_text(bool use_bb) { return use_bb ? QStringLiteral("BB") : QStringLiteral("筹码"); }
 
-int fitted_font_size(const QString& number, int start, double width, bool bold) {
+// The largest size from `start` down to MIN_FONT at which `number` fits `width`.
+int fitted_font_size(const QString& number, int start, double width, bool bold = true) {
   const int first = std::max(start, MIN_FONT);
   const double advance = QFontMetricsF(UI::font(first, bold)).horizontalAdvance(number);
   if (advance <= width || first == MIN_FONT) return first;
@@ -58,12 +41,11 @@ int fitted_font_size(const QString& number, int start, double width, bool bold) 
   return size;
 }
 
+// The plaque of a pot drawn into rect (the caption above it is not part of it).
 QRectF pot_plaque(const QRectF& rect) {
   const double caption = std::min(20.0, rect.height() * 0.34);
   return QRectF(rect.left(), rect.top() + caption, rect.width(), rect.height() - caption);
 }
-
-namespace {
 
 // Where a plaque puts its amount: between left and right, the unit `gap` after the number and
 // `unit_drop` lower, in a plain font of unit_px.
@@ -106,11 +88,11 @@ QRectF paint(QPainter& p, const QRectF& rect, const Amount& a) {
   switch (a.role) {
     case MoneyRole::Wager: {
       const QRectF pill = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-      p.setPen(QPen(QColor(0xe5, 0xc1, 0x7a, 110), 1));
-      p.setBrush(QColor(0x08, 0x10, 0x14, 215));
+      p.setPen(QPen(UI::alpha(UI::GOLD, 110), 1));
+      p.setBrush(UI::alpha(UI::WAGER_FILL, 215));
       p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
       const double chip_r = std::min(9.0, pill.height() * 0.32);
-      ChipArt::draw_chip(p, QPointF(pill.left() + 6 + chip_r, pill.center().y() + 1.5), chip_r, CHIP_RED, 1);
+      ChipArt::draw_chip(p, QPointF(pill.left() + 6 + chip_r, pill.center().y() + 1.5), chip_r, UI::CHIP_RED, 1);
       draw_number_and_unit(p, pill, {pill.left() + 10 + 2 * chip_r, pill.right() - 10, 4, 1, 11}, a.font_size, number,
                            unit, UI::GOLD, UI::MUTED);
       drawn = rect;
@@ -123,15 +105,15 @@ QRectF paint(QPainter& p, const QRectF& rect, const Amount& a) {
       p.drawText(QRectF(rect.left(), rect.top(), rect.width(), plaque.top() - rect.top()),
                  Qt::AlignHCenter | Qt::AlignVCenter, a.caption);
       QLinearGradient fill(plaque.topLeft(), plaque.bottomLeft());
-      fill.setColorAt(0, QColor(0x1c, 0x2a, 0x2a, 235));
-      fill.setColorAt(1, QColor(0x0a, 0x13, 0x16, 235));
-      p.setPen(QPen(QColor(0xe5, 0xc1, 0x7a, 150), 1.2));
+      fill.setColorAt(0, UI::alpha(UI::POT_TOP, 235));
+      fill.setColorAt(1, UI::alpha(UI::POT_BOTTOM, 235));
+      p.setPen(QPen(UI::alpha(UI::GOLD, 150), 1.2));
       p.setBrush(fill);
       p.drawRoundedRect(plaque, 12, 12);
       const double chip_r = std::min(11.0, plaque.height() * 0.3);
       const double cy = plaque.center().y() + 3;
-      ChipArt::draw_chip(p, QPointF(plaque.left() + 12 + chip_r, cy), chip_r, CHIP_BLUE, 2);
-      ChipArt::draw_chip(p, QPointF(plaque.left() + 12 + chip_r * 2.1, cy + 2), chip_r, CHIP_RED, 2);
+      ChipArt::draw_chip(p, QPointF(plaque.left() + 12 + chip_r, cy), chip_r, UI::CHIP_BLUE, 2);
+      ChipArt::draw_chip(p, QPointF(plaque.left() + 12 + chip_r * 2.1, cy + 2), chip_r, UI::CHIP_RED, 2);
       draw_number_and_unit(p, plaque, {plaque.left() + 16 + chip_r * 3.1, plaque.right() - 12, 5, 2, 13}, a.font_size,
                            number, unit, UI::TEXT, UI::GOLD);
       drawn = plaque;
@@ -161,61 +143,5 @@ QRectF paint(QPainter& p, const QRectF& rect, const Amount& a) {
 }
 
 }  // namespace MoneyArt
-
-MoneyDisplay::MoneyDisplay(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  refresh();
-}
-
-void MoneyDisplay::configure(const QString& kind, int font_size) {
-  amount_.role = MoneyArt::role_from_name(kind);
-  amount_.font_size = font_size;
-  setMinimumHeight(MoneyArt::min_height(amount_.role));
-  refresh();
-}
-
-void MoneyDisplay::set_amount(int chips, int big_blind, bool bb) {
-  amount_.chips = chips;
-  amount_.big_blind = big_blind;
-  amount_.use_bb = bb;
-  refresh();
-}
-
-QString MoneyDisplay::grouped_number(int chips, int big_blind, bool bb) {
-  return QString::fromStdString(UI::grouped_number(chips, big_blind, bb));
-}
-
-void MoneyDisplay::set_caption(const QString& caption) {
-  amount_.caption = caption;
-  refresh();
-}
-
-QSize MoneyDisplay::sizeHint() const {
-  switch (amount_.role) {
-    case MoneyRole::Pot: return {190, 60};
-    case MoneyRole::Wager: return {BetMarker::WIDTH, BetMarker::HEIGHT};
-    default: return {96, 44};
-  }
-}
-
-QSize MoneyDisplay::minimumSizeHint() const { return {64, MoneyArt::min_height(amount_.role)}; }
-
-void MoneyDisplay::refresh() {
-  setToolTip(MoneyArt::tooltip(amount_.role, amount_.caption, amount_.chips, amount_.big_blind, amount_.use_bb));
-  content_rect_ = amount_.role == MoneyRole::Pot ? MoneyArt::pot_plaque(QRectF(rect())) : QRectF(rect());
-  update();
-}
-
-void MoneyDisplay::resizeEvent(QResizeEvent*) { refresh(); }
-
-void MoneyDisplay::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  content_rect_ = MoneyArt::paint(p, QRectF(rect()), amount_);
-}
-
-BetMarker::BetMarker(QWidget* parent) : MoneyDisplay(parent) {
-  configure(QStringLiteral("wager"), 19);
-  setMinimumWidth(WIDTH);
-}
 
 }  // namespace qm

@@ -1,17 +1,3 @@
-// Texts that sum up a finished hand from a complete player view.
+// Forwarding header: outcome texts live in the core.
 #pragma once
-
-#include <string>
-
-#include "poker/table.h"
-
-namespace qm::Outcome {
-
-// The seat's payout minus its contribution; 0 before the hand is complete.
-int net(const PlayerView& view, int seat);
-// "净赢 +…", "净输 …" or "不输不赢 …" with the money text.
-std::string net_text(const PlayerView& view, int seat, bool use_bb);
-// Split pots, "主池 / 边池已分配", or the winners' names followed by "赢得底池".
-std::string summary(const PlayerView& view);
-
-}  // namespace qm::Outcome
+#include "poker/outcome.h"  // IWYU pragma: export

@@ -1,23 +1,28 @@
 #include "ui/seat_badge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include <QPainter>
 
-namespace qm {
+#include "ui/style.h"
 
-namespace SeatBadgeArt {
+namespace qm::SeatBadgeArt {
+
+namespace {
 
 double font_size(const QString& text, double radius) {
   return std::max(10.0, radius * (text.size() <= 1 ? 1.12 : 0.8));
 }
 
+}  // namespace
+
 void paint(QPainter& p, QPointF c, double r, const QString& text, const QColor& tint) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 90));
+  p.setBrush(UI::alpha(UI::SHADOW, 90));
   p.drawEllipse(c + QPointF(0.8, 1.6), r, r);
   QColor disc = tint.darker(330);
   p.setBrush(disc);
@@ -37,17 +42,4 @@ void paint(QPainter& p, QPointF c, double r, const QString& text, const QColor& 
   p.restore();
 }
 
-}  // namespace SeatBadgeArt
-
-SeatBadge::SeatBadge(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void SeatBadge::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const double r = std::min(width(), height()) / 2.0 - 2;
-  SeatBadgeArt::paint(p, QPointF(width() / 2.0, height() / 2.0), r, text, tint);
-}
-
-}  // namespace qm
+}  // namespace qm::SeatBadgeArt

@@ -4,9 +4,7 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,11 +19,9 @@ qint64 steady_ms() {
   return timer.elapsed();
 }
 
-QStringList font_families() { return {"Microsoft YaHei", "Noto Sans CJK SC", "sans-serif"}; }
-
 QFont font(double pixel_size, bool bold) {
   QFont f;
-  f.setFamilies(font_families());
+  f.setFamilies({"Microsoft YaHei", "Noto Sans CJK SC", "sans-serif"});
   f.setPixelSize(std::max(1, static_cast<int>(pixel_size + 0.5)));
   f.setBold(bold);
   return f;
@@ -40,13 +36,15 @@ QString css(const QColor& color) {
       .arg(color.alpha());
 }
 
+namespace {
+
 QString theme_style_sheet(bool mobile) {
   const int size = mobile ? 21 : 18;
   return QStringLiteral(
              "QWidget { color: %1; font-size: %2px; }"
              "QToolTip { color: %1; background: %3; border: 1px solid %4; border-radius: 6px; padding: 6px; }"
              "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox, QTextEdit, QPlainTextEdit {"
-             "  background: #0f1a22; border: 1px solid %4; border-radius: 8px; padding: 6px 8px;"
+             "  background: %8; border: 1px solid %4; border-radius: 8px; padding: 6px 8px;"
              "  selection-background-color: %5; }"
              "QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus { border: 2px solid %6; }"
              "QDoubleSpinBox::up-button, QDoubleSpinBox::down-button, QSpinBox::up-button, QSpinBox::down-button"
@@ -56,7 +54,7 @@ QString theme_style_sheet(bool mobile) {
              "QTabBar::tab { background: %3; color: %7; padding: 8px 16px; border: 1px solid %4;"
              "  border-top-left-radius: 8px; border-top-right-radius: 8px; }"
              "QTabBar::tab:selected { color: %6; border-bottom: 2px solid %6; }"
-             "QSlider::groove:horizontal { height: 8px; background: #0f1a22; border: 1px solid %4; border-radius: 4px; }"
+             "QSlider::groove:horizontal { height: 8px; background: %8; border: 1px solid %4; border-radius: 4px; }"
              "QSlider::sub-page:horizontal { background: %5; border-radius: 4px; }"
              "QSlider::handle:horizontal { background: %6; width: 26px; margin: -10px 0; border-radius: 13px; }"
              "QSlider::handle:horizontal:disabled { background: %7; }"
@@ -70,8 +68,11 @@ QString theme_style_sheet(bool mobile) {
       .arg(css(BORDER))
       .arg(css(GREEN))
       .arg(css(GOLD))
-      .arg(css(MUTED));
+      .arg(css(MUTED))
+      .arg(css(FIELD));
 }
+
+}  // namespace
 
 void make_theme(QApplication& app, bool mobile) {
   QFont f = font(mobile ? 21 : 18);
@@ -79,7 +80,7 @@ void make_theme(QApplication& app, bool mobile) {
   QPalette palette = app.palette();
   palette.setColor(QPalette::Window, BACKGROUND);
   palette.setColor(QPalette::WindowText, TEXT);
-  palette.setColor(QPalette::Base, QColor(0x0f, 0x1a, 0x22));
+  palette.setColor(QPalette::Base, FIELD);
   palette.setColor(QPalette::Text, TEXT);
   palette.setColor(QPalette::Button, BUTTON);
   palette.setColor(QPalette::ButtonText, TEXT);
@@ -90,19 +91,6 @@ void make_theme(QApplication& app, bool mobile) {
   app.setStyleSheet(theme_style_sheet(mobile));
 }
 
-QFrame* surface(const QColor& color, int radius, int padding, const QColor& border, QWidget* parent) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName("surface");
-  const QString edge = border.isValid() ? QStringLiteral("2px solid %1").arg(css(border)) : QStringLiteral("none");
-  frame->setStyleSheet(QStringLiteral("QFrame#surface { background: %1; border-radius: %2px; border: %3; }")
-                           .arg(css(color))
-                           .arg(radius)
-                           .arg(edge));
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(padding, padding, padding, padding);
-  return frame;
-}
-
 QFrame* panel(const QColor& color, int radius, int padding, QWidget* parent) {
   auto* frame = new QFrame(parent);
   frame->setObjectName("panel");
@@ -110,11 +98,8 @@ QFrame* panel(const QColor& color, int radius, int padding, QWidget* parent) {
                            .arg(css(color))
                            .arg(radius)
                            .arg(css(BORDER)));
-  auto* shadow = new QGraphicsDropShadowEffect(frame);
-  shadow->setBlurRadius(18);
-  shadow->setOffset(0, 4);
-  shadow->setColor(QColor(0, 0, 0, 110));
-  frame->setGraphicsEffect(shadow);
+  // No drop-shadow effect: graphics effects ignore the column's scale and would draw the panel
+  // at full size over the scaled window. The border and the darker page behind set it off.
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(padding, padding, padding, padding);
   return frame;
@@ -137,7 +122,7 @@ QString button_style(const QColor& color, int height) {
              "QPushButton:hover { background: %5; }"
              "QPushButton:pressed, QPushButton:checked { background: %6; }"
              "QPushButton:focus { border: 2px solid %7; }"
-             "QPushButton:disabled { background: #1a2329; color: %8; border: 1px solid #222e34; }")
+             "QPushButton:disabled { background: %9; color: %8; border: 1px solid %10; }")
       .arg(css(color))
       .arg(css(TEXT))
       .arg(css(color.lighter(125)))
@@ -145,7 +130,9 @@ QString button_style(const QColor& color, int height) {
       .arg(css(color.lighter(115)))
       .arg(css(color.lighter(106)))
       .arg(css(GOLD))
-      .arg(css(MUTED));
+      .arg(css(MUTED))
+      .arg(css(DISABLED))
+      .arg(css(DISABLED_BORDER));
 }
 
 QPushButton* button(const QString& text, std::function<void()> callback, const QColor& color, int height,
@@ -157,22 +144,6 @@ QPushButton* button(const QString& text, std::function<void()> callback, const Q
   b->setCursor(Qt::PointingHandCursor);
   if (callback) QObject::connect(b, &QPushButton::clicked, b, [cb = std::move(callback)] { cb(); });
   return b;
-}
-
-void clear(QLayout* layout) {
-  if (!layout) return;
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) delete w;
-    if (QLayout* inner = item->layout()) clear(inner);
-    delete item;
-  }
-}
-
-void clear(QWidget* container) {
-  if (!container) return;
-  clear(container->layout());
-  const auto children = container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  for (QWidget* child : children) delete child;
 }
 
 }  // namespace qm::UI

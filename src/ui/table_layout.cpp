@@ -4,7 +4,12 @@
 #include <array>
 #include <cmath>
 
+#include "ui/money_display.h"
+
 namespace qm::TableLayout {
+
+// Markers and the pot block are exactly as tall as the amounts drawn in them need.
+static_assert(MARKER_H == MoneyArt::min_height(MoneyRole::Wager));
 
 namespace {
 
@@ -109,7 +114,7 @@ Centre centre_block(int seat_count, QSizeF view) {
   c.card = heads_up ? QSizeF(60, 84) : QSizeF(52, 73);
   c.card_gap = heads_up ? 8 : 6;
   const double board_w = 5 * c.card.width() + 4 * c.card_gap;
-  const double street_h = 22, pot_h = 60, result_h = 26;
+  const double street_h = 22, pot_h = MoneyArt::min_height(MoneyRole::Pot), result_h = 26;
   const double total = street_h + pot_h + 8 + c.card.height() + 8 + result_h;
   const double top = view.height() * (heads_up ? 0.47 : 0.43) - total / 2;
   const double cx = view.width() / 2;
@@ -181,7 +186,7 @@ std::vector<QRectF> place_markers(const MarkerInput& in) {
       const double dx = x - origin.x(), dy = y - origin.y();
       candidates.push_back({dx * dx + dy * dy, QPointF(x, y)});
     };
-    // 1. Against the board and the seat's own panel.
+    // First against the board and the seat's own panel.
     add(origin.x(), in.board.bottom() + GAP);
     add(origin.x(), in.board.top() - GAP - h);
     if (i < static_cast<int>(in.panels.size())) {
@@ -190,10 +195,10 @@ std::vector<QRectF> place_markers(const MarkerInput& in) {
       add(p.left() - GAP - w, p.center().y() - h / 2);
       add(p.right() + GAP, p.center().y() - h / 2);
     }
-    // 2. A grid around the current spot.
+    // Then a grid around the current spot.
     for (double dx : {-112.0, -56.0, 0.0, 56.0, 112.0})
       for (double dy = -96; dy <= 96; dy += 32) add(origin.x() + dx, origin.y() + dy);
-    // 3. Every combination of the current spot, the view's edges and every obstacle's sides.
+    // Last, every combination of the current spot, the view's edges and every obstacle's sides.
     xs.assign({origin.x(), area.left(), area.right() - w});
     ys.assign({origin.y(), area.top(), area.bottom() - h});
     auto sides = [&](const QRectF& o) {

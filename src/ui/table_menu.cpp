@@ -17,7 +17,7 @@ const std::array<QString, 7>& TableMenu::entries() {
   return list;
 }
 
-TableMenu::TableMenu(QWidget* host) : BottomSheet(host) {
+TableMenu::TableMenu(QWidget* host) : BottomSheet(host, Navigation::Overlay::Menu) {
   preferred_height = 610;
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     const QString entry = entries()[i];

@@ -1,7 +1,11 @@
 #include "ui/table_view.h"
 
+#include "poker/shown_names.h"
+#include "poker/store_io.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -11,6 +15,7 @@
 #include <QToolTip>
 
 #include "ui/card_view.h"
+#include "ui/frame_driver.h"
 #include "ui/money.h"
 #include "ui/money_display.h"
 #include "ui/outcome.h"
@@ -25,16 +30,10 @@ using UI::qtext;
 
 using TableLayout::SeatSize;
 
-
-
-// The stored-data integer check: a number, finite, equal to its integer part, within bounds.
+// The shared integer check of stored data, as a value when it passes.
 std::optional<long long> integer_in(const nlohmann::json& value, long long low, long long high) {
-  if (!value.is_number()) return std::nullopt;
-  const double d = value.get<double>();
-  if (!std::isfinite(d) || d != std::floor(d) || d < static_cast<double>(low) || d > static_cast<double>(high)) {
-    return std::nullopt;
-  }
-  return static_cast<long long>(d);
+  if (!Store::is_integer(value, low, high)) return std::nullopt;
+  return Store::integer_value(value);
 }
 
 struct PanelParts {
@@ -87,30 +86,21 @@ PanelParts panel_parts(const QRectF& p, SeatSize size) {
   return parts;
 }
 
+// A seat's last action as its status line names it; other actions name nothing.
+QString action_name(const std::string& action) {
+  return is_action_name(action) ? UI::qtext(action_text(action)) : QString();
+}
+
 QColor felt_colour(int theme, bool inner) {
-  if (theme == 1) return inner ? QColor(0x2a, 0x5f, 0x8a) : QColor(0x12, 0x30, 0x4c);
-  return inner ? QColor(0x2c, 0x7a, 0x58) : QColor(0x10, 0x3f, 0x2e);
+  if (theme == 1) return inner ? UI::FELT_BLUE : UI::FELT_BLUE_EDGE;
+  return inner ? UI::FELT_GREEN : UI::FELT_GREEN_EDGE;
 }
 
 }  // namespace
 
 QString street_name(Phase phase) {
-  switch (phase) {
-    case Phase::Preflop: return QStringLiteral("翻牌前");
-    case Phase::Flop: return QStringLiteral("翻牌");
-    case Phase::Turn: return QStringLiteral("转牌");
-    case Phase::River: return QStringLiteral("河牌");
-    case Phase::Complete: return QStringLiteral("本手结束");
-    default: return QString();
-  }
-}
-
-QString action_name(const std::string& action) {
-  if (action == "fold") return QStringLiteral("弃牌");
-  if (action == "check") return QStringLiteral("过牌");
-  if (action == "call") return QStringLiteral("跟注");
-  if (action == "raise") return QStringLiteral("加注");
-  return QString();
+  const std::string_view name = phase_text(phase);
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 TableScene build_table_scene(const PlayerView& view, bool use_bb, bool paused, QSizeF size) {
@@ -126,7 +116,7 @@ TableScene build_table_scene(const PlayerView& view, bool use_bb, bool paused, Q
   const int bb = view.big_blind;
   auto money = [&](int chips) { return qtext(UI::money(chips, bb, use_bb)); };
 
-  // 3. Each seat's last action event.
+  // Each seat's last action event.
   std::vector<const TableEvent*> last_action(n, nullptr);
   for (const TableEvent& e : view.events) {
     if (e.kind == EventKind::Action && e.seat >= 0 && e.seat < n) last_action[e.seat] = &e;
@@ -193,7 +183,7 @@ TableScene build_table_scene(const PlayerView& view, bool use_bb, bool paused, Q
     s.badge_radius = parts.badge_radius;
   }
 
-  // 5-8. Centre block.
+  // The centre block.
   scene.street = street_name(view.phase);
   scene.pot_caption = complete ? QStringLiteral("已分配") : QStringLiteral("总底池");
   scene.pot = complete ? view.result.pot : view.pot;
@@ -205,7 +195,7 @@ TableScene build_table_scene(const PlayerView& view, bool use_bb, bool paused, Q
     scene.result_key = QString::number(view.hand) + QStringLiteral(":") + scene.result;
   }
 
-  // 9. Bet markers: first placement, then the search for free spots.
+  // Bet markers: first placement, then the search for free spots.
   TableLayout::MarkerInput markers;
   markers.view = size;
   markers.board = scene.centre.board;
@@ -259,21 +249,15 @@ std::optional<SpeechLine> latest_speech(const PlayerView& view, const nlohmann::
 TableView::TableView(QWidget* parent) : QWidget(parent), clock(UI::steady_ms) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
-  frame_timer_.setInterval(16);
-  connect(&frame_timer_, &QTimer::timeout, this, [this] {
-    update();
-    const qint64 now = clock();
-    bool busy = result_started_ >= 0 && now - result_started_ < 650;
-    for (const auto& [slot, slide] : card_slides_) busy = busy || now - slide.second < 220;
-    if (!busy) frame_timer_.stop();
-  });
   speech_timer_.setSingleShot(true);
   connect(&speech_timer_, &QTimer::timeout, this, &TableView::tick);
   scene_ = build_table_scene(view_, use_bb_, paused_, QSizeF(size()));
 }
 
+TableView::~TableView() { stop_animation(); }
+
 void TableView::update_table(const PlayerView& view, bool use_bb, bool paused) {
-  // 1. The bubble belongs to one hand.
+  // The bubble belongs to one hand.
   if (view.hand != speech_.hand) {
     clear_speech();
     speech_.hand = view.hand;
@@ -320,7 +304,19 @@ void TableView::note_new_cards(const TableScene& before) {
 }
 
 void TableView::start_animation() {
-  if ((result_started_ >= 0 || !card_slides_.empty()) && !frame_timer_.isActive()) frame_timer_.start();
+  if ((result_started_ < 0 && card_slides_.empty()) || frame_token_) return;
+  frame_token_ = FrameDriver::shared()->subscribe([this](std::int64_t, std::int64_t) {
+    update();
+    // Fades and slides are timed on the view's own clock, so tests can step them.
+    const qint64 now = clock();
+    bool busy = result_started_ >= 0 && now - result_started_ < 650;
+    for (const auto& [slot, slide] : card_slides_) busy = busy || now - slide.second < 220;
+    if (!busy) stop_animation();
+  });
+}
+
+void TableView::stop_animation() {
+  if (frame_token_) FrameDriver::shared()->unsubscribe(std::exchange(frame_token_, 0));
 }
 
 double TableView::result_opacity() const {
@@ -485,19 +481,19 @@ void TableView::paint_felt(QPainter& p) {
     f.setRenderHint(QPainter::Antialiasing);
     const QRectF all(0, 0, width(), height());
     QRadialGradient back(all.center(), std::max(all.width(), all.height()) * 0.7);
-    back.setColorAt(0, QColor(0x12, 0x1d, 0x2a));
+    back.setColorAt(0, UI::ROOM_GLOW);
     back.setColorAt(1, UI::BACKGROUND);
     f.fillRect(all, back);
     const QRectF oval = all.adjusted(24, 20, -24, -20);
     // Dark rim, brass line, then the felt.
     QLinearGradient rim(oval.topLeft(), oval.bottomLeft());
-    rim.setColorAt(0, QColor(0x2a, 0x1e, 0x16));
-    rim.setColorAt(1, QColor(0x14, 0x0d, 0x09));
-    f.setPen(QPen(QColor(0, 0, 0, 160), 2));
+    rim.setColorAt(0, UI::RIM_TOP);
+    rim.setColorAt(1, UI::RIM_BOTTOM);
+    f.setPen(QPen(UI::alpha(UI::SHADOW, 160), 2));
     f.setBrush(rim);
     f.drawEllipse(oval);
     const QRectF brass = oval.adjusted(13, 13, -13, -13);
-    f.setPen(QPen(QColor(0xc9, 0xa2, 0x5a, 200), 2.2));
+    f.setPen(QPen(UI::alpha(UI::BRASS, 200), 2.2));
     f.setBrush(Qt::NoBrush);
     f.drawEllipse(brass);
     const QRectF felt = brass.adjusted(4, 4, -4, -4);
@@ -510,11 +506,11 @@ void TableView::paint_felt(QPainter& p) {
     QPainterPath clip;
     clip.addEllipse(felt);
     f.setClipPath(clip);
-    f.setPen(QPen(QColor(255, 255, 255, 7), 1));
+    f.setPen(QPen(UI::alpha(UI::SHEEN, 7), 1));
     for (double y = felt.top(); y < felt.bottom(); y += 3) f.drawLine(QPointF(felt.left(), y), QPointF(felt.right(), y));
     f.setBrush(Qt::NoBrush);
     for (double k : {0.82, 0.64, 0.46, 0.28}) {
-      f.setPen(QPen(QColor(255, 255, 255, 12), 1.2));
+      f.setPen(QPen(UI::alpha(UI::SHEEN, 12), 1.2));
       const QSizeF s(felt.width() * k, felt.height() * k);
       f.drawEllipse(QRectF(felt.center() - QPointF(s.width() / 2, s.height() / 2), s));
     }
@@ -523,7 +519,7 @@ void TableView::paint_felt(QPainter& p) {
     QFont word = UI::font(std::clamp(width() * 0.045, 16.0, 30.0), true);
     word.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     f.setFont(word);
-    f.setPen(QColor(255, 255, 255, 30));
+    f.setPen(UI::alpha(UI::SHEEN, 30));
     const double y = height() * (scene_.seats.size() == 2 ? 0.47 : 0.43) + 130;
     f.drawText(QRectF(0, y, width(), 40), Qt::AlignCenter, QStringLiteral("Q U I L L M E R E"));
   }
@@ -550,8 +546,8 @@ void TableView::paint_seat(QPainter& p, const SeatScene& s, qint64 now) {
   p.save();
   p.setOpacity(s.opacity);
   const double radius = s.size == SeatSize::Small ? 10 : 14;
-  p.setPen(QPen(QColor(0x30, 0x44, 0x4d, 200), 1));
-  p.setBrush(QColor(0x0b, 0x14, 0x1b, 215));
+  p.setPen(QPen(UI::alpha(UI::BORDER, 200), 1));
+  p.setBrush(UI::alpha(UI::SEAT_FILL, 215));
   p.drawRoundedRect(s.panel.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   if (s.frame.isValid()) {
     p.setPen(QPen(s.frame, s.size == SeatSize::Small ? 2.5 : 3));
@@ -622,10 +618,10 @@ void TableView::paint_bubble(QPainter& p) {
   pointer.lineTo(base2);
   pointer.closeSubpath();
   path = path.united(pointer);
-  p.setPen(QPen(QColor(0xe5, 0xc1, 0x7a, 170), 1.2));
-  p.setBrush(QColor(0xf4, 0xee, 0xdd, 242));
+  p.setPen(QPen(UI::alpha(UI::GOLD, 170), 1.2));
+  p.setBrush(UI::alpha(UI::BUBBLE, 242));
   p.drawPath(path);
-  p.setPen(QColor(0x1d, 0x24, 0x2a));
+  p.setPen(UI::BUBBLE_TEXT);
   p.setFont(UI::font(15));
   p.drawText(r.adjusted(12, 10, -12, -10), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap | Qt::TextWrapAnywhere,
              speech_.text);
@@ -665,7 +661,7 @@ void TableView::paintEvent(QPaintEvent*) {
     const double w = QFontMetricsF(f).horizontalAdvance(text) + 28;
     const QRectF pill(c.result.center().x() - w / 2, c.result.top(), w, c.result.height());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 120));
+    p.setBrush(UI::alpha(UI::SHADOW, 120));
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.setPen(scene_.result_color);
     p.drawText(pill, Qt::AlignCenter, text);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -71,10 +70,9 @@ struct TableScene {
   QString result_key;    // identifies one shown result (hand number and summary)
 };
 
-// Step 1-9 of showing a view, without the speech bubble.
+// Everything update_table shows of a view, without the speech bubble.
 TableScene build_table_scene(const PlayerView& view, bool use_bb, bool paused, QSizeF size);
 QString street_name(Phase phase);
-QString action_name(const std::string& action);
 
 // The eligible line of sync_speech, or nothing (rules in the .cpp).
 struct SpeechLine {
@@ -93,6 +91,7 @@ class TableView : public QWidget {
 
  public:
   explicit TableView(QWidget* parent = nullptr);
+  ~TableView() override;
 
   void update_table(const PlayerView& view, bool use_bb, bool paused = false);
   void sync_speech(const nlohmann::json& lines, bool pinned = false);
@@ -100,11 +99,10 @@ class TableView : public QWidget {
   void set_preferences(int felt, bool four_color, bool motion);
   void set_portrait(bool value);
 
-  // What owners read: the seats as drawn (tooltip and status texts), the board row, the pot.
+  // What owners read: the seats as drawn (tooltip and status texts) and the board row.
   const TableScene& scene() const { return scene_; }
   const std::vector<SeatScene>& seat_nodes() const { return scene_.seats; }
   QRect board_row() const { return scene_.centre.board.toAlignedRect(); }
-  QRect pot_rect() const { return scene_.centre.pot.toAlignedRect(); }
   bool has_view() const { return has_view_; }
   const PlayerView& last_view() const { return view_; }
 
@@ -124,10 +122,12 @@ class TableView : public QWidget {
 
   int felt() const { return felt_; }
   bool four_color() const { return four_color_; }
-  bool motion() const { return motion_; }
   // 0..1: how far the result line and the status lines have faded in.
   double result_opacity() const;
   double status_opacity() const;
+  // True while a fade or a card slide is running (the view repaints on every frame of the
+  // application's frame driver, and unsubscribes when the last one ends).
+  bool animating() const { return frame_token_ != 0; }
 
   // The monotonic clock in ms; tests replace it.
   std::function<qint64()> clock;
@@ -150,6 +150,7 @@ class TableView : public QWidget {
   void layout_speech();
   void note_new_cards(const TableScene& before);
   void start_animation();
+  void stop_animation();
   int hit(QPointF at) const;  // seat id, -1 for none, -2 for the bubble
   void paint_felt(QPainter& p);
   void paint_seat(QPainter& p, const SeatScene& seat, qint64 now);
@@ -172,7 +173,7 @@ class TableView : public QWidget {
   QString shown_result_key_;
   qint64 result_started_ = -1;  // -1: not fading
   std::map<QString, std::pair<int, qint64>> card_slides_;  // slot -> (card, start)
-  QTimer frame_timer_;
+  int frame_token_ = 0;  // frame driver subscription while animating
   QTimer speech_timer_;
   QPixmap felt_cache_;
   QSize felt_cache_size_;

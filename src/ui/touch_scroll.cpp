@@ -1,16 +1,18 @@
 #include "ui/touch_scroll.h"
 
-#include "ui/style.h"
-
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTouchEvent>
 #include <QWheelEvent>
+
+#include "ui/frame_driver.h"
+#include "ui/style.h"
 
 namespace qm {
 
@@ -20,18 +22,12 @@ TouchScroll::TouchScroll(QWidget* parent) : QScrollArea(parent), clock(UI::stead
   setFrameShape(QFrame::NoFrame);
   verticalScrollBar()->setFixedWidth(10);
   viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
-  fling_.setInterval(16);
-  connect(&fling_, &QTimer::timeout, this, [this] {
-    const qint64 now = clock();
-    process(std::clamp((now - fling_time_) / 1000.0, 0.0, 0.05));
-    fling_time_ = now;
-    if (std::abs(velocity_) < MIN_SPEED || pointer_ != NO_POINTER) fling_.stop();
-  });
   // Events reach the application's filters before the widget under the pointer sees them.
   qApp->installEventFilter(this);
 }
 
 TouchScroll::~TouchScroll() {
+  stop_fling();
   if (qApp) qApp->removeEventFilter(this);
 }
 
@@ -49,7 +45,7 @@ bool TouchScroll::may_activate(const QWidget* widget) {
 int TouchScroll::max_offset() const { return std::max(0, verticalScrollBar()->maximum()); }
 
 void TouchScroll::reset_scroll(int value) {
-  fling_.stop();
+  stop_fling();
   forget();
   verticalScrollBar()->setValue(value);
   offset_ = verticalScrollBar()->value();
@@ -85,7 +81,7 @@ void TouchScroll::begin(int pointer, QPointF global) {
   last_time_ = clock();
   dragging_ = false;
   velocity_ = 0;
-  fling_.stop();
+  stop_fling();
   offset_ = verticalScrollBar()->value();
 }
 
@@ -119,11 +115,33 @@ bool TouchScroll::release(QPointF) {
   dragging_ = false;
   last_release_ = clock();
   emit scroll_end();
-  if (std::abs(velocity_) >= MIN_SPEED) {
-    fling_time_ = clock();
-    fling_.start();
-  }
+  if (std::abs(velocity_) >= MIN_SPEED) start_fling();
   return true;
+}
+
+void TouchScroll::abandon() {
+  const bool was_drag = dragging_;
+  forget();
+  if (was_drag) {
+    last_release_ = clock();
+    emit scroll_end();
+  }
+}
+
+void TouchScroll::start_fling() {
+  if (fling_) return;
+  FrameDriver* frames = FrameDriver::shared();
+  fling_time_us_ = frames->clock();
+  fling_ = frames->subscribe([this](std::int64_t now_us, std::int64_t) {
+    // The time since the last step, capped so a stalled frame does not jump the list.
+    process(std::clamp((now_us - fling_time_us_) / 1e6, 0.0, 0.05));
+    fling_time_us_ = now_us;
+    if (std::abs(velocity_) < MIN_SPEED || pointer_ != NO_POINTER) stop_fling();
+  });
+}
+
+void TouchScroll::stop_fling() {
+  if (fling_) FrameDriver::shared()->unsubscribe(std::exchange(fling_, 0));
 }
 
 void TouchScroll::tap(QPointF global) {
@@ -147,7 +165,17 @@ bool TouchScroll::eventFilter(QObject* watched, QEvent* event) {
                              type == QEvent::MouseButtonRelease || type == QEvent::TouchBegin ||
                              type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
                              type == QEvent::TouchCancel || type == QEvent::Wheel;
-  if (!pointer_event || synthesising_ || !owns(watched)) return false;
+  if (!pointer_event || synthesising_) return false;
+  if (!owns(watched)) {
+    // A press inside the list that opened a popup (a picker's list) sends its release to the
+    // popup. The gesture ends there all the same; kept alive, the next pointer motion would
+    // read as a drag from the old press and swallow the next click's release.
+    if (pointer_ == MOUSE && type == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      abandon();
+    }
+    return false;
+  }
   if (!isVisible()) {
     forget();
     return false;
@@ -157,17 +185,24 @@ bool TouchScroll::eventFilter(QObject* watched, QEvent* event) {
   switch (type) {
     case QEvent::Wheel:
       velocity_ = 0;
-      fling_.stop();
+      stop_fling();
       return false;
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton || e->source() != Qt::MouseEventNotSynthesized) return false;
+      // A new left press means any earlier mouse gesture is over, wherever its release went.
+      if (pointer_ == MOUSE) abandon();
       if (pointer_ == NO_POINTER && list_area.contains(e->globalPosition())) begin(MOUSE, e->globalPosition());
       return false;
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (pointer_ != MOUSE) return false;
+      if (!(e->buttons() & Qt::LeftButton)) {
+        // The button came up where no filter saw it (outside the window): no drag without it.
+        abandon();
+        return false;
+      }
       return move(e->globalPosition(), receiver);
     }
     case QEvent::MouseButtonRelease: {
@@ -208,7 +243,7 @@ void TouchScroll::showEvent(QShowEvent* event) {
 
 void TouchScroll::hideEvent(QHideEvent* event) {
   forget();
-  fling_.stop();
+  stop_fling();
   QScrollArea::hideEvent(event);
 }
 

@@ -3,14 +3,17 @@
 // before the controls inside do. A press becomes a drag only after 12 units of vertical
 // travel; the release that ends a drag, and any tap within 80 ms after it, must not activate
 // a control: controls inside check can_activate() (or TouchScroll::may_activate(widget) for
-// deeper nesting) before acting.
+// deeper nesting) before acting. A mouse gesture lasts exactly as long as the left button is
+// held: its release ends it wherever the release is delivered (a popup opened by the press
+// takes it), so a later click never counts as the continuation of an old drag.
+// The fling runs on the application's frame driver, subscribed only while the list moves.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QPointF>
 #include <QScrollArea>
-#include <QTimer>
 
 namespace qm {
 
@@ -40,6 +43,8 @@ class TouchScroll : public QScrollArea {
 
   int pointer() const { return pointer_; }
   bool dragging() const { return dragging_; }
+  // True while a fling is subscribed to the frame driver.
+  bool flinging() const { return fling_ != 0; }
   double velocity() const { return velocity_; }
   double offset() const { return offset_; }
   int max_offset() const;
@@ -61,7 +66,11 @@ class TouchScroll : public QScrollArea {
   void begin(int pointer, QPointF global);
   bool move(QPointF global, QWidget* receiver);
   bool release(QPointF global);
+  // The active mouse gesture ended outside the list (its release went elsewhere).
+  void abandon();
   void forget();
+  void start_fling();
+  void stop_fling();
   void apply_offset();
   void tap(QPointF global);
 
@@ -74,8 +83,8 @@ class TouchScroll : public QScrollArea {
   double offset_ = 0;
   qint64 last_release_ = -1000;
   bool synthesising_ = false;
-  QTimer fling_;
-  qint64 fling_time_ = 0;
+  int fling_ = 0;  // frame driver token, 0 while not flinging
+  std::int64_t fling_time_us_ = 0;
 };
 
 }  // namespace qm

@@ -208,6 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{"FailedSaveOnItsOwnLine", folded_out,
                  with([](auto& s) { s.save_status = "保存失败 · 请检查存储空间；返回此页会重试"; }),
                  "你 · 净输 0.5 BB · 本手结束\n保存失败 · 请检查存储空间；返回此页会重试"},
+        TurnCase{"EarlierUnsavedHandStaysOnShow", user_to_act,
+                 with([](auto& s) { s.save_status = "保存失败 · 没有写入牌局文件夹的权限；返回此页会重试"; }),
+                 "轮到你行动\n保存失败 · 没有写入牌局文件夹的权限；返回此页会重试"},
         TurnCase{"ModelThinking", computer_to_act, with([](auto& s) { s.model_thinking = true; }), "阿岚 · 在线思考中…"},
         TurnCase{"SessionAndPreferenceFailures", user_to_act,
                  with([](auto& s) {
@@ -252,19 +255,6 @@ TEST(HandLoopExplanation, FollowsTeachingSwitchAndHandState) {
 }
 
 // ---- Names, header, stamp, files -------------------------------------------------------------
-
-TEST(HandLoopNames, PhasesAndActionsHaveTheirShownNames) {
-  EXPECT_EQ(HandLoop::phase_text(Phase::Preflop), "翻牌前");
-  EXPECT_EQ(HandLoop::phase_text(Phase::Flop), "翻牌");
-  EXPECT_EQ(HandLoop::phase_text(Phase::Turn), "转牌");
-  EXPECT_EQ(HandLoop::phase_text(Phase::River), "河牌");
-  EXPECT_EQ(HandLoop::phase_text(Phase::Complete), "本手结束");
-  EXPECT_EQ(HandLoop::phase_text(Phase::Idle), "");
-  EXPECT_EQ(HandLoop::action_text("fold"), "弃牌");
-  EXPECT_EQ(HandLoop::action_text("check"), "过牌");
-  EXPECT_EQ(HandLoop::action_text("call"), "跟注");
-  EXPECT_EQ(HandLoop::action_text("raise"), "加注");
-}
 
 TEST(HandLoopHeader, NamesTableSizeAndHandAndTheIdInTheTooltip) {
   EXPECT_EQ(HandLoop::header_text(6, 12), "6 人桌 · 第 12 手");
@@ -337,56 +327,8 @@ TEST(HandLoopCheckCall, ResolvesAgainstTheLegalSet) {
   EXPECT_EQ(HandLoop::resolve_check_call("raise", table.legal_actions(0)), "raise");
 }
 
-TEST(HandLoopRebuy, NeededWhenTheUserOrAllButOneSeatIsBroke) {
-  const auto finished = [](std::vector<int> stacks) {
-    PlayerView view;
-    view.phase = Phase::Complete;
-    for (std::size_t i = 0; i < stacks.size(); ++i) {
-      Seat seat;
-      seat.id = static_cast<int>(i);
-      seat.stack = stacks[i];
-      view.seats.push_back(seat);
-    }
-    return view;
-  };
-  EXPECT_TRUE(HandLoop::needs_rebuy(finished({0, 2000})));
-  EXPECT_TRUE(HandLoop::needs_rebuy(finished({3000, 0, 0})));
-  EXPECT_FALSE(HandLoop::needs_rebuy(finished({1500, 0, 1500})));
-  PlayerView running = finished({0, 2000});
-  running.phase = Phase::River;  // all in and waiting: not finished, so no rebuy yet
-  EXPECT_FALSE(HandLoop::needs_rebuy(running));
+TEST(HandLoopRebuy, TheQuestionNamesTheDepthAndTheTableSize) {
   EXPECT_EQ(HandLoop::rebuy_message(100, 6), "所有座位将恢复为 100 BB，重新开始 6 人练习桌。已完成的历史牌局会保留。");
-}
-
-// ---- Saved record ----------------------------------------------------------------------------
-
-TEST(HandLoopRecord, AddsEveryRootKeyToTheCompletedRecord) {
-  const Table table = heads_up_showdown();
-  HandLoop::RecordExtras extras;
-  extras.seat_names = {"你", "小夏"};
-  extras.online_seats = {false};
-  extras.id = "QM-0123456789ABCDEF";
-  extras.difficulty = 2;
-  extras.opponents = nlohmann::json::parse(R"([{"difficulty":2,"aggression":0}])");
-  extras.opponent_changes = nlohmann::json::array({{{"event", 0}, {"profiles", extras.opponents}}});
-  extras.table_size = 2;
-  extras.saved_at = "2025-01-02 03:04:05";
-  const nlohmann::json record = HandLoop::hand_file_record(table.completed_record(), extras);
-  EXPECT_EQ(record["events"], table.completed_record()["events"]);
-  EXPECT_EQ(record["seat_names"], nlohmann::json({"你", "小夏"}));
-  EXPECT_EQ(record["ai_dialogue"], nlohmann::json::array());
-  EXPECT_EQ(record["online_seats"], nlohmann::json({false}));
-  EXPECT_EQ(record["id"], "QM-0123456789ABCDEF");
-  EXPECT_EQ(record["difficulty"], 2);
-  EXPECT_EQ(record["bot_version"], "opponent-2");
-  EXPECT_EQ(record["opponents"], nlohmann::json::parse(R"([{"difficulty":2,"aggression":0}])"));
-  EXPECT_EQ(record["opponent_changes"][0]["event"], 0);
-  EXPECT_EQ(record["table_size"], 2);
-  EXPECT_EQ(record["saved_at"], "2025-01-02 03:04:05");
-
-  Table running({1000, 1000}, 5, 10, 1);
-  running.start_hand(0);
-  EXPECT_TRUE(HandLoop::hand_file_record(running.completed_record(), extras).empty());
 }
 
 }  // namespace

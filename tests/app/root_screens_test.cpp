@@ -105,7 +105,7 @@ void PrintTo(const Shot& shot, std::ostream* out) {
 
 std::vector<Shot> all_shots() {
   std::vector<Shot> shots;
-  for (const QSize size : {QSize(540, 960), QSize(1280, 800)}) {
+  for (const QSize size : {QSize(540, 960), QSize(1280, 800), QSize(800, 600), QSize(540, 500), QSize(360, 1000)}) {
     for (std::size_t i = 0; i < screens().size(); ++i) shots.push_back({i, size});
   }
   return shots;
@@ -136,10 +136,13 @@ TEST_P(RootScreens, FitsTheWindowWithTheColumnCentred) {
   QApplication::processEvents();
   const QString name = QStringLiteral("root-%1-%2x%3").arg(screen.name).arg(size.width()).arg(size.height());
 
-  // The column is 540 wide (or the window's width) and centred; overlays cover it.
-  const QRect column = root.column()->geometry();
-  EXPECT_EQ(column.width(), std::min(540, size.width()));
-  EXPECT_EQ(column.left(), (size.width() - column.width()) / 2);
+  // The column is scaled to fit and centred with equal gutters; overlays cover it.
+  const QRect column = root.column_rect();
+  const double scale = std::min(size.width() / 540.0, size.height() / 960.0);
+  EXPECT_NEAR(column.width(), 540 * scale, 1);
+  EXPECT_NEAR(column.height(), 960 * scale, 1);
+  EXPECT_NEAR(column.left(), (size.width() - column.width()) / 2, 1);
+  EXPECT_NEAR(column.top(), (size.height() - column.height()) / 2, 1);
   if (QWidget* front = root._top_modal()) {
     EXPECT_EQ(front->geometry(), root.column()->rect());
   }
@@ -148,8 +151,8 @@ TEST_P(RootScreens, FitsTheWindowWithTheColumnCentred) {
   QWidget* control = screen.key_control(root);
   ASSERT_NE(control, nullptr);
   EXPECT_TRUE(control->isVisible());
-  const QRect at(control->mapTo(&root, QPoint(0, 0)), control->size());
-  EXPECT_TRUE(root.rect().contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+  const QRect at = root.shown_rect(control);
+  EXPECT_TRUE(root.rect().adjusted(-1, -1, 1, 1).contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
 
   // On the table screen the dock sits under the table view, inside the column.
   if (!root._modal_open() && root.table()) {

@@ -68,6 +68,9 @@ class RootWindowTest : public testing::Test {
     return root;
   }
 
+  // The control that holds the keyboard inside the scaled column.
+  static QWidget* focused(const RootWindow& root) { return root.column()->focusWidget(); }
+
   fs::path hands() const { return fs::path(data_.path().toStdString()) / "hands"; }
 
   std::vector<std::string> hand_files() const { return History::files(hands()); }
@@ -531,9 +534,10 @@ TEST_F(RootWindowTest, AFailedSaveIsShownAndRetriedUntilItSucceeds) {
   root->_start_table(2);
   play_out(*root);
   ASSERT_EQ(root->table()->phase, Phase::Complete);
-  EXPECT_EQ(root->save_status(), "保存失败 · 请检查存储空间；返回此页会重试");
+  // The status names the cause the user can mend: a file stands where the folder belongs.
+  EXPECT_EQ(root->save_status(), "保存失败 · 牌局文件夹的位置被一个文件占用；返回此页会重试");
   EXPECT_EQ(root->saved_hand(), -1);
-  EXPECT_TRUE(root->turn_line().endsWith(QStringLiteral("\n保存失败 · 请检查存储空间；返回此页会重试")));
+  EXPECT_TRUE(root->turn_line().endsWith(QStringLiteral("\n保存失败 · 牌局文件夹的位置被一个文件占用；返回此页会重试")));
 
   root->_refresh();
   EXPECT_EQ(root->saved_hand(), -1);
@@ -816,16 +820,16 @@ TEST_F(RootWindowTest, ControlsBehindTheFrontOverlayCannotTakeTheFocusUntilItClo
   ASSERT_NE(pause_policy, Qt::NoFocus);
 
   root->_open_menu();
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(root->menu()->close_button()));
+  EXPECT_EQ(focused(*root), static_cast<QWidget*>(root->menu()->close_button()));
   EXPECT_EQ(root->pause_button()->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(root->dock()->fold_button()->focusPolicy(), Qt::NoFocus);
   EXPECT_NE(root->menu()->entry_button(QStringLiteral("新建牌桌"))->focusPolicy(), Qt::NoFocus);
 
   root->menu()->entry_button(QStringLiteral("新建牌桌"))->click();
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(root->lobby()->start_button()));
+  EXPECT_EQ(focused(*root), static_cast<QWidget*>(root->lobby()->start_button()));
   root->lobby()->start_button()->click();
   ASSERT_EQ(root->_top_modal(), root->confirmation());
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(root->confirmation()->cancel_button()));
+  EXPECT_EQ(focused(*root), static_cast<QWidget*>(root->confirmation()->cancel_button()));
   EXPECT_EQ(root->lobby()->start_button()->focusPolicy(), Qt::NoFocus);
   root->confirmation()->cancel_button()->click();
   EXPECT_NE(root->lobby()->start_button()->focusPolicy(), Qt::NoFocus);
@@ -834,10 +838,10 @@ TEST_F(RootWindowTest, ControlsBehindTheFrontOverlayCannotTakeTheFocusUntilItClo
   EXPECT_FALSE(root->_modal_open());
   EXPECT_EQ(root->pause_button()->focusPolicy(), pause_policy);
   EXPECT_EQ(root->dock()->fold_button()->focusPolicy(), fold_policy);
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(root.get()));
+  EXPECT_EQ(focused(*root), root->key_target());
 
   root->_open_home();
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(root->home()->primary_button()));
+  EXPECT_EQ(focused(*root), static_cast<QWidget*>(root->home()->primary_button()));
 }
 
 TEST_F(RootWindowTest, KeysActPauseAndGoBackButAreSwallowedBehindAnOverlay) {
@@ -881,7 +885,7 @@ TEST_F(RootWindowTest, ROpensTheBetSheetWithTheFocusInTheAmountFieldAndKeysThenS
   root->_start_table(2);
   QTest::keyClick(root.get(), Qt::Key_R);
   EXPECT_EQ(root->_top_modal(), root->dock()->bet_sheet());
-  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(root->dock()->amount_field()));
+  EXPECT_EQ(focused(*root), static_cast<QWidget*>(root->dock()->amount_field()));
   const std::string stamp = root->action_stamp();
   QTest::keyClick(root->dock()->amount_field(), Qt::Key_F);
   QTest::keyClick(root->dock()->amount_field(), Qt::Key_Space);
@@ -893,17 +897,33 @@ TEST_F(RootWindowTest, ROpensTheBetSheetWithTheFocusInTheAmountFieldAndKeysThenS
 
 // ---- Layout ----------------------------------------------------------------------------------
 
-TEST_F(RootWindowTest, TheColumnIs540WideAndCentredInAWideWindowWithOverlaysCoveringIt) {
+TEST_F(RootWindowTest, TheLogicalColumnIsScaledUniformlyToFitAndCentredWithEqualGutters) {
   auto root = make_shown_root(true);
-  root->resize(900, 960);
-  const QWidget* column = root->column();
-  EXPECT_EQ(column->geometry(), QRect(180, 0, 540, 960));
-  EXPECT_EQ(root->home()->geometry(), QRect(0, 0, 540, 960));
-  root->resize(400, 800);
-  EXPECT_EQ(column->geometry(), QRect(0, 0, 400, 800));
-  EXPECT_EQ(root->home()->geometry(), QRect(0, 0, 400, 800));
+  const struct {
+    QSize window;
+    QRect shown;  // where the 540 x 960 column appears
+  } cases[] = {
+      {{540, 960}, {0, 0, 540, 960}},       // one to one
+      {{900, 960}, {180, 0, 540, 960}},     // wider: gutters left and right
+      {{1280, 800}, {415, 0, 450, 800}},    // shorter: scaled down by 800 / 960
+      {{800, 600}, {231, 0, 338, 600}},
+      {{540, 500}, {129, 0, 282, 500}},
+      {{360, 1000}, {0, 180, 360, 640}},    // narrower: gutters above and below
+  };
+  for (const auto& c : cases) {
+    root->resize(c.window);
+    QCoreApplication::processEvents();
+    const QRect shown = root->column_rect();
+    EXPECT_NEAR(shown.x(), c.shown.x(), 1) << c.window.width() << "x" << c.window.height();
+    EXPECT_NEAR(shown.y(), c.shown.y(), 1) << c.window.width() << "x" << c.window.height();
+    EXPECT_NEAR(shown.width(), c.shown.width(), 1) << c.window.width() << "x" << c.window.height();
+    EXPECT_NEAR(shown.height(), c.shown.height(), 1) << c.window.width() << "x" << c.window.height();
+    // Inside, every screen keeps its logical size.
+    EXPECT_EQ(root->column()->size(), QSize(540, 960));
+    EXPECT_EQ(root->home()->geometry(), QRect(0, 0, 540, 960));
+  }
   root->_open_lobby();
-  EXPECT_EQ(root->lobby()->geometry(), QRect(0, 0, 400, 800));
+  EXPECT_EQ(root->lobby()->geometry(), QRect(0, 0, 540, 960));
 }
 
 TEST(DataDirectory, FollowsTheEnvironmentOverride) {

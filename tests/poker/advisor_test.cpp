@@ -484,18 +484,41 @@ TEST(Advisor, ConvergedRiverSolveDecidesTheAdvice) {
   EXPECT_EQ(s.frequencies.front().action, "fold");
 }
 
+// Screens spread a job over frames as their budgets allow; the analysis must not depend on that.
+TEST(Advisor, AnalysisDoesNotDependOnHowTheStepsAreSpread) {
+  for (const PlayerView& view : {three_way_flop(), heads_up_river()}) {
+    Advisor sliced(view);
+    run(sliced, 1);
+    const std::string expected = to_json_value(sliced.result()).dump();
+    Advisor coarse(view);
+    run(coarse, 64);
+    EXPECT_EQ(to_json_value(coarse.result()).dump(), expected);
+    // Frame by frame through the Job shape, each step "taking" 70 µs of a 3.5 ms budget.
+    Advisor framed(view);
+    std::int64_t now = 0;
+    int frames = 0;
+    while (!framed.done() && frames < 1000000) {
+      run_for(framed, 3500, [&] { return now += 70; });
+      ++frames;
+    }
+    ASSERT_TRUE(framed.done());
+    EXPECT_GT(frames, 1);
+    EXPECT_EQ(to_json_value(framed.result()).dump(), expected);
+  }
+}
+
 TEST(Advisor, SolverBudgetTimesOutAndResumesWhereItStopped) {
   Advisor advisor(heads_up_river());
-  std::int64_t now = 1000;
-  advisor.clock = [&] { return now; };
-  advisor.solver_budget_ms = 40;
+  std::int64_t now = 1000000;
+  advisor.set_clock([&] { return now; });
+  advisor.set_solver_budget_ms(40);
   int guard = 0;
   while (!advisor.is_done() && ++guard < 100000) {
     advisor.step(4);
-    if (advisor.solver() && advisor.solver()->ready()) now += 1;  // each solver step "takes" 1 ms
+    if (advisor.solver() && advisor.solver()->ready()) now += 1000;  // each solver step "takes" 1 ms
   }
   ASSERT_TRUE(advisor.is_done());
-  ASSERT_TRUE(advisor.solver_timed_out);
+  ASSERT_TRUE(advisor.timed_out());
   const int stopped_at = advisor.solver()->iterations();
   EXPECT_GT(stopped_at, 0);
   EXPECT_LT(stopped_at, 1200);
@@ -508,15 +531,23 @@ TEST(Advisor, SolverBudgetTimesOutAndResumesWhereItStopped) {
   EXPECT_EQ(json["strategy"]["converged"], false);
   EXPECT_EQ(json["strategy"]["iterations"], stopped_at);
 
-  // Stepping a timed-out job changes nothing; resetting the start and the flag resumes it.
+  // Stepping a timed-out job changes nothing; resume() grants a fresh budget from now, and
+  // the job, driven through the Job shape alone, carries on to the end.
   advisor.step(4);
   EXPECT_EQ(advisor.solver()->iterations(), stopped_at);
-  advisor.solver_started_ms = now;
-  advisor.solver_timed_out = false;
-  advisor.solver_budget_ms = 100000;
+  now += 1000000;  // long after the budget ran out: the fresh budget counts from the resume
+  advisor.resume();
   EXPECT_FALSE(advisor.is_done());
-  run(advisor);
-  EXPECT_FALSE(advisor.solver_timed_out);
+  EXPECT_FALSE(advisor.timed_out());
+  Job& job = advisor;
+  const auto position = [&] { return std::pair(advisor.solver()->iterations(), advisor.solver()->chance_cursor()); };
+  const auto before = position();
+  job.step();
+  EXPECT_NE(position(), before);
+  advisor.set_solver_budget_ms(100000);
+  job.resume();
+  while (!job.done() && ++guard < 200000) run_for(job, 5000, [&] { return now += 1000; });
+  EXPECT_FALSE(job.timed_out());
   EXPECT_EQ(advisor.solver()->iterations(), 1200);
   const Analysis finished = advisor.result();
   EXPECT_FALSE(finished.strategy.budget_limited);

@@ -137,65 +137,6 @@ class HistoryDisk : public ::testing::Test {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Integer check and text cleaning
-
-TEST(HistoryIntegerCheck, AcceptsWholeNumbersOfEitherTypeWithinBoundsOnly) {
-  struct Case {
-    json value;
-    std::int64_t low, high;
-    bool expected;
-  };
-  const std::vector<Case> cases = {
-      {5, 0, 10, true},           {5.0, 0, 10, true},        {-5, -10, 10, true},
-      {0, 0, 0, true},            {10, 0, 10, true},         {11, 0, 10, false},
-      {-1, 0, 10, false},         {1.5, 0, 10, false},       {-0.5, -1, 1, false},
-      {json(10.0), 0, 10, true},  {10.000001, 0, 10, false}, {"5", 0, 10, false},
-      {true, 0, 10, false},       {nullptr, 0, 10, false},   {json::array({1}), 0, 10, false},
-      {json(18446744073709551615ULL), 0, 100, false},        {json(3ULL), 1, 5, true},
-      {json(3ULL), 4, 5, false},  {1e300, 0, 100000000, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(History::is_integer(c.value, c.low, c.high), c.expected) << c.value.dump() << " in " << c.low
-                                                                       << ".." << c.high;
-  }
-  EXPECT_FALSE(History::is_integer(json(std::numeric_limits<double>::infinity()), 0, 10));
-  EXPECT_FALSE(History::is_integer(json(std::numeric_limits<double>::quiet_NaN()), 0, 10));
-}
-
-TEST(HistoryIntegerCheck, IntegerValueSaturatesInsteadOfOverflowing) {
-  EXPECT_EQ(History::integer_value(json(1e300)), std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(History::integer_value(json(-1e300)), std::numeric_limits<std::int64_t>::min());
-  EXPECT_EQ(History::integer_value(json(7.9)), 7);
-  EXPECT_EQ(History::integer_value(json(-7.9)), -7);
-  EXPECT_EQ(History::integer_value(json("7")), 0);
-}
-
-TEST(HistoryTextCleaning, RemovesControlsTrimsAndCutsByCharacters) {
-  struct Case {
-    json value;
-    std::size_t limit;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"  小夏  ", 12, "小夏"},
-      {"a\tb\nc\x7f" "d", 12, "abcd"},
-      {"\x01\x1f  名字 ", 12, "名字"},
-      {"一二三四五六七八九十十一十二", 12, "一二三四五六七八九十十一"},  // 12 characters, not 12 bytes
-      {"\u3000全角空格\u3000", 12, "全角空格"},
-      {"ab\xff\xfe" "cd", 12, "abcd"},       // stray bytes dropped, the rest kept
-      {"\xe5\xb0", 12, ""},                  // a cut-off sequence is not half a character
-      {"\xc0\xaf", 12, ""},                  // overlong '/' is refused
-      {"abc", 0, ""},
-      {42, 12, ""},
-      {nullptr, 12, ""},
-      {json::array({"x"}), 12, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(History::clean_text(c.value, c.limit), c.expected) << c.value.dump(-1, ' ', false, json::error_handler_t::replace);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Hand id
 
 TEST(HistoryHandId, KnownDealGivesTheKnownId) {
@@ -338,28 +279,38 @@ TEST_F(HistorySave, DirectoryThatCannotBeCreatedIsReported) {
   EXPECT_EQ(read_bytes(dir / "blocker"), "x");
 }
 
+// Names of the temporary files under dir.
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".tmp")) out.push_back(name);
+  }
+  return out;
+}
+
 // Each way a save can break part-way: the earlier file keeps its bytes and no partial target or
-// ".tmp" remains, so a later retry starts clean.
+// temporary file remains, so a later retry starts clean.
 TEST_F(HistorySave, FailedSaveLeavesTheEarlierFileIntact) {
   const json earlier = worked_hand();
   const json later = six_seat_hand();
   const std::string name = "1735000000-1-0001.json";
   const fs::path target = dir / name;
-  const fs::path temporary = dir / (name + ".tmp");
 
-  {  // The ".tmp" name is taken by something that cannot be replaced (a non-empty directory).
-    ASSERT_FALSE(History::save(earlier, name, dir));
-    fs::create_directories(temporary / "inside");
-    EXPECT_TRUE(History::save(later, name, dir));
-    EXPECT_EQ(read_bytes(target), earlier.dump());
-    fs::remove_all(temporary);
+  {  // No temporary file can be created: the target's name leaves no room for the temporary's
+     // suffix within the file system's name limit.
+    const std::string long_name = std::string(240, 'h') + ".json";
+    write_bytes(dir / long_name, earlier.dump());
+    EXPECT_EQ(History::save(later, long_name, dir), std::make_error_code(std::errc::filename_too_long));
+    EXPECT_EQ(read_bytes(dir / long_name), earlier.dump());
+    EXPECT_TRUE(temporaries(dir).empty());
+    fs::remove(dir / long_name);
   }
   {  // The rename cannot go over the target (a non-empty directory stands there).
-    fs::remove(target);
     fs::create_directories(target / "inside");
     EXPECT_TRUE(History::save(later, name, dir));
     EXPECT_TRUE(fs::is_directory(target / "inside"));
-    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_TRUE(temporaries(dir).empty());
     fs::remove_all(target);
   }
   {  // The write itself fails part-way: a file size limit stops writes past 512 bytes as a full
@@ -377,24 +328,20 @@ TEST_F(HistorySave, FailedSaveLeavesTheEarlierFileIntact) {
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(error, std::make_error_code(std::errc::file_too_large));
     EXPECT_EQ(read_bytes(target), earlier.dump());
-    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_TRUE(temporaries(dir).empty());
   }
-  {  // A stale ".tmp" from an interrupted save is replaced, and the retry succeeds.
-    write_bytes(temporary, "{\"half");
+  {  // What earlier builds left under the fixed name "<target>.tmp" (a half file, or a directory
+     // that could not be replaced) no longer stands in the way of a save.
+    write_bytes(dir / (name + ".tmp"), "{\"half");
     ASSERT_FALSE(History::save(later, name, dir));
     EXPECT_EQ(read_bytes(target), later.dump());
-    EXPECT_FALSE(fs::exists(temporary));
+    fs::remove(dir / (name + ".tmp"));
+    fs::create_directories(dir / (name + ".tmp") / "inside");
+    ASSERT_FALSE(History::save(earlier, name, dir));
+    EXPECT_EQ(read_bytes(target), earlier.dump());
+    fs::remove_all(dir / (name + ".tmp"));
   }
   EXPECT_EQ(History::files(dir), std::vector<std::string>{name});
-}
-
-TEST(HistoryWriteFile, FullDeviceIsReportedNotSwallowed) {
-  // /dev/full accepts the open and refuses every write with "no space": buffered writers that
-  // ignore flush and close errors report success here.
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(History::write_file("/dev/full", std::string(100, 'x')), std::make_error_code(std::errc::no_space_on_device));
-  EXPECT_EQ(History::write_file("/dev/full", std::string(100000, 'x')),
-            std::make_error_code(std::errc::no_space_on_device));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -399,6 +399,14 @@ TEST(Table, SidePotsFollowContributionLevelsAndFoldedChipsStayInTheirTier) {
   EXPECT_EQ(table.seats[1].stack, 400);
   EXPECT_EQ(table.seats[2].stack, 700);
   EXPECT_EQ(table.seats[3].stack, 950);
+  // Each seat's net result is its payout minus its contribution: what its stack gained or lost.
+  const std::vector<int> starting = {100, 300, 1000, 1000};
+  for (int seat = 0; seat < 4; ++seat) {
+    EXPECT_EQ(net_result(table.result, seat), table.seats[seat].stack - starting[seat]) << "seat " << seat;
+  }
+  EXPECT_EQ(net_result(table.result, 4), 0);
+  EXPECT_EQ(net_result(table.result, -1), 0);
+  EXPECT_EQ(net_result(HandResult{}, 0), 0);
   // Ranks hold exactly the live seats, each the evaluation of its hole cards followed by the board.
   ASSERT_EQ(table.result.ranks.size(), 3u);
   for (int seat : {0, 1, 2}) {

@@ -296,6 +296,131 @@ TEST_F(DockWidget, WaitingPausedAndFinishedStatesDisableOrSwapTheButtons) {
   EXPECT_EQ(next.count(), 1);
 }
 
+// Typing into the bet sheet's field at 100 BB deep (before the flop, the minimum raise is to
+// 2 BB, all-in is to 100 BB): every typed amount reaches the sizing rule whole, out of range or
+// not, and the note and the raise button follow it while it is typed.
+struct TypedCase {
+  const char* name;
+  bool use_bb;
+  const char* keys;
+  QString typed_text;   // the field while typing: every key kept
+  int selection;        // chips
+  bool adjusted;
+  QString raise_text;
+  QString field_after;  // after Return: the legal total
+};
+void PrintTo(const TypedCase& c, std::ostream* out) { *out << c.name; }
+
+class TypedAmount : public DockWidget, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedAmount, ReachesTheSizingRuleWholeAndTheNoteAndButtonFollowIt) {
+  const TypedCase& c = GetParam();
+  Table table = preflop_heads_up();
+  QSignalSpy actions(dock, &ActionDock::action_requested);
+  dock->update_controls(table.view_for(0), Context{false, false, c.use_bb});
+  ASSERT_TRUE(dock->handle_key(Qt::Key_R));  // opens the sheet and selects the field's number
+  QTest::keyClicks(dock->amount_field(), c.keys);
+  EXPECT_EQ(dock->amount_field()->text(), c.typed_text);
+  EXPECT_EQ(dock->selected_raise(), c.selection);
+  EXPECT_EQ(dock->raise_button()->text(), c.raise_text);
+  EXPECT_EQ(dock->amount_note()->text().endsWith(DockRules::ADJUSTED), c.adjusted) << dock->amount_note()->text().toStdString();
+  EXPECT_EQ(dock->slider()->value(), c.selection);
+
+  QTest::keyClick(dock->amount_field(), Qt::Key_Return);
+  EXPECT_EQ(dock->amount_field()->text(), c.field_after);
+  EXPECT_EQ(dock->selected_raise(), c.selection);
+  EXPECT_EQ(dock->raise_button()->text(), c.raise_text);
+  EXPECT_EQ(dock->amount_note()->text().endsWith(DockRules::ADJUSTED), c.adjusted);
+  dock->raise_button()->click();
+  ASSERT_EQ(actions.count(), 1);
+  EXPECT_EQ(actions.at(0).at(1).toInt(), c.selection);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedAmount,
+    ::testing::Values(
+        TypedCase{"BbAboveTheStack", true, "150", QStringLiteral("150 BB"), 1000, true, QStringLiteral("加注到 100 BB"),
+                  QStringLiteral("100.0 BB")},
+        TypedCase{"BbFarAboveTheStack", true, "5000", QStringLiteral("5000 BB"), 1000, true,
+                  QStringLiteral("加注到 100 BB"), QStringLiteral("100.0 BB")},
+        TypedCase{"BbInRange", true, "15", QStringLiteral("15 BB"), 150, false, QStringLiteral("加注到 15 BB"),
+                  QStringLiteral("15.0 BB")},
+        TypedCase{"BbWithATenth", true, "12.5", QStringLiteral("12.5 BB"), 125, false, QStringLiteral("加注到 12.5 BB"),
+                  QStringLiteral("12.5 BB")},
+        // A second decimal has no chip to name: the key is refused, the rest stands.
+        TypedCase{"BbSecondDecimalRefused", true, "2.55", QStringLiteral("2.5 BB"), 25, false,
+                  QStringLiteral("加注到 2.5 BB"), QStringLiteral("2.5 BB")},
+        TypedCase{"BbBelowTheMinimum", true, "1", QStringLiteral("1 BB"), 20, true, QStringLiteral("加注到 2 BB"),
+                  QStringLiteral("2.0 BB")},
+        TypedCase{"ChipsAboveTheStack", false, "1500", QStringLiteral("1500"), 1000, true, QStringLiteral("加注到 1000"),
+                  QStringLiteral("1000")},
+        TypedCase{"ChipsInRange", false, "150", QStringLiteral("150"), 150, false, QStringLiteral("加注到 150"),
+                  QStringLiteral("150")}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DockWidget, EachKeystrokeMovesTheNoteAndTheRaiseButtonBeforeReturn) {
+  Table table = preflop_heads_up();
+  dock->update_controls(table.view_for(0), Context{});
+  ASSERT_TRUE(dock->handle_key(Qt::Key_R));
+  struct Step {
+    char key;
+    QString raise_text;
+    QString note;
+  };
+  const Step steps[] = {
+      {'1', QStringLiteral("加注到 2 BB"), QStringLiteral("本次再投入 1.5 BB") + DockRules::ADJUSTED},
+      {'5', QStringLiteral("加注到 15 BB"), QStringLiteral("本次再投入 14.5 BB")},
+      {'0', QStringLiteral("加注到 100 BB"), QStringLiteral("本次再投入 99.5 BB") + DockRules::ADJUSTED},
+  };
+  for (const Step& step : steps) {
+    QTest::keyClick(dock->amount_field(), step.key);
+    EXPECT_EQ(dock->raise_button()->text(), step.raise_text) << step.key;
+    EXPECT_EQ(dock->amount_note()->text(), step.note) << step.key;
+  }
+  // Emptying the field keeps the last wish; the sheet closing commits it.
+  QTest::keyClick(dock->amount_field(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(dock->amount_field(), Qt::Key_Backspace);
+  EXPECT_EQ(dock->selected_raise(), 1000);
+  dock->close_sheet();
+  EXPECT_EQ(dock->amount_field()->text(), QStringLiteral("100.0 BB"));
+  // Arrow keys step inside the range from there.
+  ASSERT_TRUE(dock->handle_key(Qt::Key_R));
+  QTest::keyClick(dock->amount_field(), Qt::Key_Down);
+  EXPECT_EQ(dock->selected_raise(), 999);
+  EXPECT_EQ(dock->amount_field()->text(), QStringLiteral("99.9 BB"));
+}
+
+TEST(DockRules, WhileTheUserIsNotToActTheButtonsReadTheirPlainLabels) {
+  Table table = preflop_heads_up();
+  table.act(0, "call");
+  const auto controls = DockRules::controls(table.view_for(0), Context{});
+  EXPECT_EQ(controls.check_call_text, QStringLiteral("过牌"));
+  EXPECT_EQ(controls.all_in_text, QStringLiteral("全押"));
+  EXPECT_EQ(controls.raise_text, QStringLiteral("加注"));
+  EXPECT_EQ(controls.waiting_note, DockRules::WAITING);
+}
+
+// The call button of a decision in one table must not carry its amount into the next table,
+// where the first hand opens with the computer seats to act.
+TEST_F(DockWidget, AFreshTableWaitingForOthersShowsNoAmountOfTheLastDecision) {
+  Table first = preflop_heads_up();
+  first.act(0, "raise", 60);
+  first.act(1, "raise", 200);  // the user faces a raise: "跟注\n14 BB"
+  dock->update_controls(first.view_for(0), Context{});
+  ASSERT_EQ(dock->check_call_button()->text(), QStringLiteral("跟注\n14 BB"));
+  ASSERT_TRUE(dock->raise_button()->text().startsWith(QStringLiteral("加注到 ")));
+
+  Table fresh({1000, 1000, 1000}, 5, 10, 4);
+  fresh.start_hand(2);  // seat 0 small blind, seat 1 big blind, seat 2 first to act
+  ASSERT_EQ(fresh.actor, 2);
+  dock->update_controls(fresh.view_for(0), Context{});
+  EXPECT_FALSE(dock->check_call_button()->isEnabled());
+  EXPECT_EQ(dock->check_call_button()->text(), QStringLiteral("过牌"));
+  EXPECT_EQ(dock->all_in_button()->text(), QStringLiteral("全押"));
+  EXPECT_EQ(dock->raise_button()->text(), QStringLiteral("加注"));
+  EXPECT_EQ(dock->amount_note()->text(), DockRules::WAITING);
+}
+
 TEST_F(DockWidget, KeysFoldCallAndOpenTheSheetWithTheFieldFocused) {
   Table table = preflop_heads_up();
   dock->update_controls(table.view_for(0), Context{});

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "qt_app.h"
+#include "ui/touch_scroll.h"
 
 namespace qm {
 namespace {
@@ -100,6 +104,86 @@ TEST_F(LobbyTest, ContextRenewsBackStartAndSummary) {
   EXPECT_EQ(start.count(), 1);
   EXPECT_EQ(back.count(), 1);
 }
+
+// Counts the Escape presses that reach the lobby itself (the way back to its owner).
+class EscapeLog : public QObject {
+ public:
+  int escapes = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) ++escapes;
+    return false;
+  }
+};
+
+struct PickAndClick {
+  const char* name;
+  QComboBox* (Lobby::*picker)() const;
+  int row;
+  QPushButton* (*target)(const Lobby&);
+};
+void PrintTo(const PickAndClick& c, std::ostream* out) { *out << c.name; }
+
+// The lobby in a window of its own, driven through the window so that popups, grabs and focus
+// take the real paths a mouse takes.
+class LobbyWindow : public testing::TestWithParam<PickAndClick>, protected test::AppFirst {
+ protected:
+  void SetUp() override {
+    lobby.resize(540, 960);
+    lobby.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lobby));
+    lobby.installEventFilter(&escapes);
+  }
+  QPoint centre(QWidget* w) const { return w->mapTo(&lobby, w->rect().center()); }
+  void click(QWidget* w) { QTest::mouseClick(lobby.windowHandle(), Qt::LeftButton, {}, centre(w)); }
+  // Opens the picker with a click and chooses a row in its popup with another.
+  void choose(QComboBox* picker, int row) {
+    click(picker);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    QWidget* popup = QApplication::activePopupWidget();
+    QAbstractItemView* view = picker->view();
+    const QPoint at = view->viewport()->mapTo(popup, view->visualRect(view->model()->index(row, 0)).center());
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+  }
+
+  Lobby lobby;
+  EscapeLog escapes;
+};
+
+TEST_P(LobbyWindow, TheFirstClickAfterChoosingFromAPickerActsAtOnce) {
+  const PickAndClick& c = GetParam();
+  QSignalSpy counts(&lobby, &Lobby::count_chosen);
+  QSignalSpy depths(&lobby, &Lobby::depth_chosen);
+  QSignalSpy starts(&lobby, &Lobby::start_requested);
+  QSignalSpy opponents(&lobby, &Lobby::opponents_requested);
+  QComboBox* picker = (lobby.*c.picker)();
+  choose(picker, c.row);
+  ASSERT_EQ(counts.count() + depths.count(), 1);  // the choice itself was reported
+  counts.clear();
+  depths.clear();
+  EXPECT_EQ(lobby.scroll()->pointer(), TouchScroll::NO_POINTER);
+
+  QPushButton* target = c.target(lobby);
+  click(target);
+  EXPECT_FALSE(target->isDown());
+  EXPECT_EQ(counts.count() + starts.count() + opponents.count(), 1);
+  // Nothing holds the keyboard: Escape goes on to the lobby, which hands it to its owner.
+  QTest::keyClick(lobby.windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(escapes.escapes, 1);
+}
+
+QPushButton* six_preset(const Lobby& l) { return l.preset_button(1); }
+QPushButton* opponents_button(const Lobby& l) { return l.opponents_button(); }
+QPushButton* start_button(const Lobby& l) { return l.start_button(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, LobbyWindow,
+    testing::Values(PickAndClick{"DepthThenPreset", &Lobby::depth_picker, 2, six_preset},
+                    PickAndClick{"DepthThenOpponents", &Lobby::depth_picker, 0, opponents_button},
+                    PickAndClick{"DepthThenStart", &Lobby::depth_picker, 2, start_button},
+                    PickAndClick{"CountThenPreset", &Lobby::count_picker, 3, six_preset},
+                    PickAndClick{"CountThenStart", &Lobby::count_picker, 5, start_button}),
+    [](const testing::TestParamInfo<PickAndClick>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qm

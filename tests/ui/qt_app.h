@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "poker/version.h"
 #include "ui/style.h"
 
 namespace qm::test {
@@ -15,7 +16,7 @@ inline QApplication& app() {
     static char* argv[] = {name, nullptr};
     auto* a = new QApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QApplication::setApplicationVersion(QStringLiteral("1.4.1"));
+    QApplication::setApplicationVersion(QString::fromUtf8(VERSION.data(), static_cast<qsizetype>(VERSION.size())));
     // The theme the application applies at start-up, so screens measure and look the same.
     UI::make_theme(*a, true);
     return a;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 #include "qt_app.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_dialog.h"
+#include "ui/frame_driver.h"
 #include "ui/touch_scroll.h"
 #include "ui/unit_switch.h"
 
@@ -159,6 +161,75 @@ TEST_F(TouchScrollTest, TouchTapsActivateAndASecondFingerIsIgnored) {
   EXPECT_FALSE(list.dragging());
 }
 
+// A press inside the list can open a popup (a picker's list) that then takes the release. The
+// gesture must end there: kept alive, the next motion would read as a drag from the old press
+// and swallow the release of the next click.
+TEST_F(TouchScrollTest, AGestureEndsWhereverItsReleaseGoes) {
+  QWidget elsewhere;
+  elsewhere.resize(80, 80);
+  elsewhere.show();
+  press({100, 30});
+  ASSERT_EQ(list.pointer(), TouchScroll::MOUSE);
+  QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, {10, 10});
+  EXPECT_EQ(list.pointer(), TouchScroll::NO_POINTER);
+  // The next click, 120 units from that press, is a plain tap.
+  press({100, 150});
+  move({100, 152});
+  release({100, 152});
+  EXPECT_EQ(activated, std::vector<int>{2});
+  EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+
+  // A motion without the button (it came up where no filter saw it) ends the gesture too.
+  activated.clear();
+  press({100, 30});
+  const QPointF local = target->mapFrom(list.viewport(), QPoint(100, 110));
+  QMouseEvent hover(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &hover);
+  EXPECT_EQ(list.pointer(), TouchScroll::NO_POINTER);
+  EXPECT_FALSE(list.dragging());
+  EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+  QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, {10, 10});  // QTest's own button state
+}
+
+// Replaces the shared frame driver's clock for one test.
+struct DriverClock {
+  DriverClock() : saved(FrameDriver::shared()->clock) {
+    FrameDriver::shared()->clock = [this] { return us; };
+  }
+  ~DriverClock() { FrameDriver::shared()->clock = saved; }
+  std::int64_t us = 5'000'000;
+  FrameDriver::Clock saved;
+};
+
+TEST_F(TouchScrollTest, AFlingRunsOnTheFrameDriverAndLetsGoWhenItStops) {
+  DriverClock clock;
+  FrameDriver* frames = FrameDriver::shared();
+  EXPECT_FALSE(list.flinging());
+  press({100, 190});
+  for (int y = 170; y >= 10; y -= 40) move({100, y});
+  release({100, 10});
+  ASSERT_TRUE(list.flinging());
+  EXPECT_TRUE(frames->running());
+  const double released_at = list.offset();
+  clock.us += 16'000;
+  frames->tick();
+  EXPECT_NEAR(list.offset(), released_at + TouchScroll::MAX_SPEED * 0.016, 1e-6);  // the driver's frame time
+  for (int frame = 0; frame < 120 && list.flinging(); ++frame) {
+    clock.us += 16'667;
+    frames->tick();
+  }
+  EXPECT_FALSE(list.flinging());
+  EXPECT_LT(std::abs(list.velocity()), TouchScroll::MIN_SPEED);
+  // A new press stops a fling at once.
+  press({100, 190});
+  for (int y = 170; y >= 90; y -= 40) move({100, y});
+  release({100, 90});
+  ASSERT_TRUE(list.flinging());
+  press({100, 100});
+  EXPECT_FALSE(list.flinging());
+  release({100, 100});
+}
+
 TEST_F(TouchScrollTest, HidingTheListForgetsThePointer) {
   press({100, 150});
   move({100, 100});
@@ -197,7 +268,7 @@ TEST(BottomSheetWidget, OpenFocusesCloseAndClosingEmitsClosed) {
   QWidget host;
   host.resize(540, 960);
   host.show();
-  BottomSheet sheet(&host, true);
+  BottomSheet sheet(&host, Navigation::Overlay::Info, true);
   sheet.preferred_height = 500;
   ASSERT_NE(qobject_cast<TouchScroll*>(sheet.scroll_area()), nullptr);
   QSignalSpy closed(&sheet, &BottomSheet::closed);
@@ -213,7 +284,7 @@ TEST(BottomSheetWidget, OpenFocusesCloseAndClosingEmitsClosed) {
   sheet.close_button()->click();
   EXPECT_FALSE(sheet.isVisible());
   EXPECT_EQ(closed.count(), 1);
-  EXPECT_EQ(qobject_cast<TouchScroll*>(BottomSheet(&host).scroll_area()), nullptr);
+  EXPECT_EQ(qobject_cast<TouchScroll*>(BottomSheet(&host, Navigation::Overlay::Menu).scroll_area()), nullptr);
 }
 
 TEST(ConfirmDialogWidget, FocusesCancelAndHidesBeforeTheCallerActs) {

@@ -7,6 +7,7 @@
 
 #include "qt_app.h"
 #include "table_scenarios.h"
+#include "ui/frame_driver.h"
 #include "ui/style.h"
 
 namespace qm {
@@ -255,6 +256,41 @@ TEST_F(TableViewWidget, TheResultFadesInOnceWithMotionAndAtOnceWithout) {
   EXPECT_DOUBLE_EQ(still.status_opacity(), 1.0);
   EXPECT_EQ(view.felt(), 1);
   EXPECT_TRUE(view.four_color());
+}
+
+TEST_F(TableViewWidget, AnimationsRepaintOnTheFrameDriverOnlyUntilTheyEnd) {
+  FrameDriver* frames = FrameDriver::shared();
+  Table table = scenarios::make_table(2, scenarios::Stage::Preflop);
+  view.set_preferences(0, false, true);
+  view.update_table(table.view_for(0), true);  // the user's cards slide in
+  ASSERT_TRUE(view.animating());
+  now += 100;
+  frames->tick();
+  EXPECT_TRUE(view.animating());  // 220 ms slides still running
+  now += 200;
+  frames->tick();
+  EXPECT_FALSE(view.animating());
+  // The result fade keeps the view subscribed for its 650 ms, then lets go.
+  Table done = scenarios::make_table(2, scenarios::Stage::ShowdownSidePot);
+  view.update_table(done.view_for(0), true);
+  ASSERT_TRUE(view.animating());
+  now += 600;
+  frames->tick();
+  EXPECT_TRUE(view.animating());
+  now += 100;
+  frames->tick();
+  EXPECT_FALSE(view.animating());
+  // Without motion nothing subscribes; a view destroyed mid-animation leaves no client behind.
+  TableView still;
+  still.set_preferences(0, false, false);
+  still.update_table(done.view_for(0), true);
+  EXPECT_FALSE(still.animating());
+  {
+    TableView brief;
+    brief.update_table(table.view_for(0), true);
+    ASSERT_TRUE(brief.animating());
+  }
+  frames->tick();  // would call into the destroyed view if it were still subscribed
 }
 
 TEST_F(TableViewWidget, PortraitAsksForAtLeast580AndAResizeRelaysTheSeats) {

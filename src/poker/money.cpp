@@ -1,4 +1,4 @@
-#include "ui/money.h"
+#include "poker/money.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "app/navigation.h"
+#include "ui/navigation.h"
 
 namespace qm::Navigation {
 
@@ -10,17 +10,17 @@ std::optional<Overlay> top(const Shown& shown) {
 }
 
 Back back_step(const Shown& shown) {
-  // 1. A question in front is answered "no" first, whatever lies behind it.
+  // A question in front is answered "no" first, whatever lies behind it.
   if (shown[Overlay::Confirmation]) return {BackStep::CancelConfirmation, Overlay::Confirmation};
-  // 2. Full screens handle back themselves (a screen may step back inside itself first).
+  // Full screens handle back themselves (a screen may step back inside itself first).
   for (Overlay screen : {Overlay::Learning, Overlay::Support, Overlay::Settings, Overlay::Training, Overlay::Review}) {
     if (shown[screen]) return {BackStep::ScreenBack, screen};
   }
-  // 3. Sheets close.
+  // Sheets close.
   for (Overlay sheet : {Overlay::Info, Overlay::Menu, Overlay::BetSheet}) {
     if (shown[sheet]) return {BackStep::CloseSheet, sheet};
   }
-  // 4-7.
+  // Then the coach panel, the lobby, home (the quit question) and at last the table itself.
   if (shown.coach_expanded) return {BackStep::CollapseCoach, std::nullopt};
   if (shown[Overlay::Lobby]) return {BackStep::CloseLobby, Overlay::Lobby};
   if (shown[Overlay::Home]) return {BackStep::AskQuit, Overlay::Home};

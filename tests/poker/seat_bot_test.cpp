@@ -1,4 +1,4 @@
-#include "app/seat_bot.h"
+#include "poker/seat_bot.h"
 
 #include <algorithm>
 

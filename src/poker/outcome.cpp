@@ -1,19 +1,12 @@
-#include "ui/outcome.h"
+#include "poker/outcome.h"
 
 #include <cstdlib>
 
-#include "ui/money.h"
+#include "poker/money.h"
 
 namespace qm::Outcome {
 
-int net(const PlayerView& view, int seat) {
-  const HandResult& result = view.result;
-  if (!result.valid || seat < 0 || seat >= static_cast<int>(result.payouts.size()) ||
-      seat >= static_cast<int>(result.contributions.size())) {
-    return 0;
-  }
-  return result.payouts[seat] - result.contributions[seat];
-}
+int net(const PlayerView& view, int seat) { return net_result(view.result, seat); }
 
 std::string net_text(const PlayerView& view, int seat, bool use_bb) {
   const int value = net(view, seat);
