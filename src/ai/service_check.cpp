@@ -2,7 +2,7 @@
 
 #include "ai/catalog.h"
 #include "ai/config.h"
-#include "ai/text.h"
+#include "ai/protocol.h"
 
 namespace qm::ai::ServiceCheck {
 
@@ -16,19 +16,6 @@ std::string error_of(const json& result) {
   return it->is_string() ? it->get<std::string>() : std::string("服务响应格式无法识别，请重试或更换模型");
 }
 
-// The reply's JSON object: surrounding whitespace and one code fence removed, no other prose.
-json reply_object(std::string_view reply) {
-  std::string_view body = text::strip(reply);
-  const bool fenced_json = text::starts_with(body, "```json");
-  if (fenced_json || text::starts_with(body, "```")) {
-    body.remove_prefix(fenced_json ? 7 : 3);
-    if (text::ends_with(body, "```")) body.remove_suffix(3);
-    body = text::strip(body);
-  }
-  json value = json::parse(body.begin(), body.end(), nullptr, false);
-  return value.is_object() ? value : json();
-}
-
 }  // namespace
 
 std::vector<Message> test_messages() {
@@ -39,8 +26,8 @@ bool test_passed(const json& result) {
   if (!error_of(result).empty()) return false;
   const auto content = result.find("content");
   if (content == result.end() || !content->is_string()) return false;
-  const json object = reply_object(content->get_ref<const std::string&>());
-  return object.is_object() && object.contains("ok") && object["ok"] == json(true);
+  const Protocol::ObjectReply reply = Protocol::object(content->get_ref<const std::string&>());
+  return reply.ok() && reply.value.contains("ok") && reply.value["ok"] == json(true);
 }
 
 std::string test_status(const json& result) {

@@ -1,6 +1,7 @@
 #include "app/root_window.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include <QAbstractSpinBox>
@@ -17,10 +18,15 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "ai/config.h"
 #include "app/overlay_host.h"
+#include "poker/opponent_profiles.h"
+#include "poker/history.h"
 #include "poker/table.h"
+#include "poker/training_store.h"
 #include "poker/version.h"
 #include "ui/action_dock.h"
+#include "ui/coach_panel.h"
 #include "ui/column_view.h"
 #include "ui/confirm_dialog.h"
 #include "ui/dock_rules.h"
@@ -28,6 +34,9 @@
 #include "ui/home.h"
 #include "ui/info_sheet.h"
 #include "ui/lobby.h"
+#include "ui/replay_viewer.h"
+#include "ui/preferences.h"
+#include "ui/settings_screen.h"
 #include "ui/style.h"
 #include "ui/table_menu.h"
 #include "ui/table_view.h"
@@ -89,8 +98,13 @@ QString data_directory() {
 RootWindow::RootWindow(RootOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
   clock_.start();
   if (options_.data_dir.isEmpty()) options_.data_dir = data_directory();
-  session_ = std::make_unique<HandSession>(
-      SessionOptions{options_.smoke, options_.seed, options_.bot_seed, options_.data_dir}, this);
+  // Sessions are kept unless the run writes nothing (smoke) or must not touch the user's files
+  // (capture).
+  session_ = std::make_unique<HandSession>(SessionOptions{options_.smoke, options_.seed, options_.bot_seed,
+                                                          options_.data_dir, !options_.smoke && !options_.capture,
+                                                          options_.autoplay},
+                                           this);
+  _load_preferences();
   quit_handler = [] { QCoreApplication::quit(); };
 
   // The title carries the application's version.
@@ -104,6 +118,8 @@ RootWindow::RootWindow(RootOptions options, QWidget* parent) : QWidget(parent), 
     }
   });
   build();
+  // The frame rate follows the stored preference from the start (smoke runs keep the default).
+  if (!options_.smoke) driver_->set_rate(preferences().performance == 1 ? 30 : 60);
   _open_home();
 }
 
@@ -155,26 +171,45 @@ void RootWindow::build() {
   dock_ = new ActionDock(column_);
   dock_->set_sheet_host(column_);
   layout->addWidget(dock_);
+  // The live coach floats over the table screen: created after the table and the dock so it
+  // draws above them, and before every screen so each of those covers it.
+  coach_ = new CoachPanel(column_);
+  _configure_coach();
 
   // Every screen above the table: the host stacks them in navigation order, whatever the order here.
   lobby_ = new Lobby(column_);
   lobby_->hide();
-  lobby_->set_opponents_available(false);  // the opponent editor is not built yet
+  lobby_->set_opponents_available(true);
   home_ = new Home(column_);
   home_->hide();
   home_->set_version(application_version());
-  for (const char* later : {"training", "history", "settings", "help", "academy"}) {
+  for (const char* later : {"training", "history", "help", "academy"}) {
     home_->set_available(QString::fromLatin1(later), false);
   }
   menu_ = new TableMenu(column_);
-  for (const char* later : {"牌桌设置", "历史牌局与复盘", "训练室", "玩法帮助"}) {
+  for (const char* later : {"历史牌局与复盘", "训练室", "玩法帮助"}) {
     menu_->set_available(QString::fromUtf8(later), false);
   }
   info_ = new InfoSheet(column_);
+  settings_ = new SettingsScreen(column_);
+  settings_->hide();
+  settings_->set_portrait(true);
+  settings_->set_default_sidebar(true);
   confirm_ = new ConfirmDialog(column_);
   confirm_->set_portrait(true);
   // Escape inside the dialog goes through the back gate like every other back press.
   confirm_->installEventFilter(this);
+  // The one training store, handed to the screens that need it; runs that store no table
+  // session (smoke, capture) keep it in memory only.
+  training_store_ = std::make_unique<TrainingStore>(
+      options_.smoke || options_.capture
+          ? std::filesystem::path()
+          : std::filesystem::path(options_.data_dir.toStdU16String()) / "training" / "profile.json");
+  review_ = new ReplayViewer(column_);
+  review_->hide();
+  review_->set_store(training_store_.get());
+  review_->set_portrait(true);
+  review_->set_table_preferences(preferences().felt, preferences().four_color, preferences().motion);
 
   view_ = new ColumnView(column_, QSize(COLUMN_WIDTH, COLUMN_HEIGHT), this);
   auto* outer = new QVBoxLayout(this);
@@ -186,10 +221,13 @@ void RootWindow::build() {
 
   driver_ = FrameDriver::shared();
   host_ = new OverlayHost(column_, column_, driver_);
-  for (Screen* screen : std::initializer_list<Screen*>{home_, lobby_, dock_->bet_sheet(), menu_, info_, confirm_}) {
+  for (Screen* screen :
+       std::initializer_list<Screen*>{home_, lobby_, dock_->bet_sheet(), menu_, info_, confirm_, settings_}) {
     host_->add(screen);
   }
+  host_->add(review_);
   host_->arrange(column_->rect());
+  host_->coach_expanded = [this] { return coach_->expanded(); };
   connect(host_, &OverlayHost::changed, this, &RootWindow::overlays_changed);
   session_->blocked = [this] { return _modal_open(); };
   connect(session_.get(), &HandSession::changed, this, &RootWindow::_refresh);
@@ -203,15 +241,35 @@ void RootWindow::build() {
     if (!_modal_open()) column_->setFocus(Qt::OtherFocusReason);
   });
   connect(dock_, &ActionDock::next_hand_requested, this, &RootWindow::_next_hand);
-  // The review screen is not built yet: its button stays disabled (see _refresh).
+  connect(dock_, &ActionDock::review_requested, this, &RootWindow::_review_current_hand);
+  connect(coach_, &CoachPanel::review_requested, this, &RootWindow::_review_current_hand);
+  connect(coach_, &CoachPanel::details_requested, this, &RootWindow::_open_coach_details);
+  connect(coach_, &CoachPanel::settings_requested, this, [this] {
+    OverlayHost::Batch batch(*host_);
+    _open_settings();
+    settings_->_select_page(SettingsRules::COACH_PAGE);
+  });
+  // The coach follows every layout of the table and the dock.
+  table_view_->installEventFilter(this);
+  dock_->installEventFilter(this);
+  connect(review_, &ReplayViewer::closed, this, &RootWindow::_close_review);
+  connect(review_, &ReplayViewer::units_changed, this, [this](bool use_bb) { _unit_changed(use_bb ? 1 : 0); });
 
   connect(home_, &Home::destination, this, &RootWindow::_home_destination);
   connect(lobby_, &Lobby::count_chosen, this, &RootWindow::_select_count);
   connect(lobby_, &Lobby::depth_chosen, this, [this](int) { _update_table_summary(); });
   connect(lobby_, &Lobby::start_requested, this, &RootWindow::_commit_table);
   connect(lobby_, &Lobby::back_requested, this, &RootWindow::_close_lobby);
+  connect(lobby_, &Lobby::opponents_requested, this, [this] { _open_opponents(1); });
+  connect(info_, &InfoSheet::configure_requested, this, [this](int seat) { _open_opponents(seat); });
+  connect(settings_, &SettingsScreen::applied, this, &RootWindow::_apply_settings);
+  connect(settings_, &SettingsScreen::cancelled, this, [this] {
+    if (!home_->isHidden()) _update_home();
+  });
   connect(menu_, &TableMenu::destination, this, [this](const QString& entry) {
-    if (entry == QStringLiteral("新建牌桌")) {
+    if (entry == QStringLiteral("牌桌设置")) {
+      _open_settings();
+    } else if (entry == QStringLiteral("新建牌桌")) {
       _open_lobby();
     } else if (entry == QStringLiteral("本手行动记录")) {
       _open_info(entry, explanation_ + QStringLiteral("\n\n") + log_);
@@ -260,6 +318,7 @@ void RootWindow::_start_table(int count) {
     home_->hide();
     session_->start_table(count);
     last_table_count_ = selected_count_ = session_->player_count();
+    coach_->reset();
   }
   _next_hand();
 }
@@ -267,6 +326,8 @@ void RootWindow::_start_table(int count) {
 void RootWindow::_apply_new_table(int count, int depth) {
   session_->set_starting_bb(LobbyRules::clamp_depth(depth));
   _start_table(count);
+  // The table size and depth become the defaults.
+  _save_preferences();
 }
 
 void RootWindow::_next_hand() {
@@ -295,7 +356,16 @@ void RootWindow::_human_action(const std::string& requested, int amount, bool co
       return;
     }
   }
-  if (session_->act_for_user(action, amount).empty()) _schedule_bot();
+  // The decision as it stood, for the explanation after acting.
+  const PlayerView before = table->view_for(0);
+  if (!session_->act_for_user(action, amount).empty()) return;
+  // Coaching after acting: the decision just taken is shown on the review's live page, and the
+  // computer seats wait until it is closed (closing schedules them).
+  if (preferences().coach_after && preferences().live_teaching) {
+    _open_review_live(before, QStringLiteral("刚才的决策 · 行动后讲解"), QStringLiteral("继续对局"));
+  } else {
+    _schedule_bot();
+  }
 }
 
 void RootWindow::_schedule_bot() { session_->schedule_bot(); }
@@ -315,6 +385,7 @@ void RootWindow::_unit_changed(int index) {
   dock_->commit_amount();
   preferences().use_bb = index != 0;
   unit_switch_->select(preferences().use_bb ? 1 : 0);
+  review_->set_units(preferences().use_bb);
   _refresh();
 }
 
@@ -324,6 +395,8 @@ HandLoop::TurnLineState RootWindow::turn_state() const {
   state.blocked = paused() || _modal_open();
   state.fast_fold = session_->preferences().fast_fold;
   state.save_status = save_status();
+  state.session_save_failed = session_->session_save_failed();
+  state.preferences_status = settings_status_.toStdString();
   return state;
 }
 
@@ -342,13 +415,30 @@ void RootWindow::_refresh() {
   // A finished hand is saved before its turn line, which reports the save; hands whose save
   // failed earlier are tried again on every refresh.
   if (table->phase == Phase::Complete || session_->unsaved_hands() > 0) session_->save_record();
+  // The session follows the hand file (so a crash between the two leaves the hand file, which the
+  // resume recognises), and before the turn line, which reports a failed save.
+  _save_session();
   const PlayerView view = table->view_for(0);
   table_view_->update_table(view, prefs.use_bb, paused() || overlay_open);
   table_view_->sync_speech(nlohmann::json::array());
   dock_->set_turn_line(qs(HandLoop::turn_line(view, turn_state())));
   dock_->update_controls(view, DockRules::Context{paused(), other_overlay, prefs.use_bb});
-  // The review screen is not built yet, so its button cannot lead anywhere.
-  dock_->review_button()->setEnabled(false);
+  // The coach: on with live teaching (after acting, only once the hand is over), usable while
+  // nothing stands above the table; its decision key carries the table's session.
+  coach_->sync(view, prefs.use_bb, prefs.live_teaching && (!prefs.coach_after || table->phase == Phase::Complete),
+               !paused() && !overlay_open, session_id());
+  _place_coach();
+  // "复盘本手" replays the file on disk, so it waits until the finished hand is saved.
+  const bool hand_saved = table->phase == Phase::Complete && saved_hand() == table->hand_number;
+  if (!hand_saved) dock_->review_button()->setEnabled(false);
+  // A saved hand is offered to the training store once, for its decisions worth discussing.
+  if (hand_saved) {
+    const std::string offered = session_id() + ":" + std::to_string(table->hand_number);
+    if (offered != offered_hand_) {
+      offered_hand_ = offered;
+      training_store_->suggest_hand(table->completed_record());
+    }
+  }
   explanation_ = qs(HandLoop::explanation_text(view, prefs.live_teaching, prefs.use_bb));
   log_ = qs(HandLoop::log_text(view, session_->hand_id(), prefs.use_bb));
 }
@@ -358,6 +448,8 @@ void RootWindow::_save_record() { session_->save_record(); }
 int RootWindow::_smoke_test() {
   // Smoke runs never write and never run the timer, whoever calls this.
   session_->enter_smoke_mode();
+  training_store_ = std::make_unique<TrainingStore>();
+  review_->set_store(training_store_.get());
   const auto fail = [] {
     std::cerr << "UI_SMOKE_FAILED" << std::endl;
     return 1;
@@ -407,11 +499,12 @@ void RootWindow::_back() {
       _request_confirmation(QString::fromUtf8(Navigation::QUIT_HEADING), QString::fromUtf8(Navigation::QUIT_MESSAGE),
                             QString::fromUtf8(Navigation::QUIT_ACTION), [this] {
                               session_->stop_bot();
+                              _save_session();
                               if (quit_handler) quit_handler();
                             });
       break;
     case Navigation::BackStep::OpenHome: _open_home(); break;
-    case Navigation::BackStep::CollapseCoach:  // no coach panel yet
+    case Navigation::BackStep::CollapseCoach: coach_->collapse(); break;
     default: break;
   }
 }
@@ -421,6 +514,7 @@ void RootWindow::_back() {
 void RootWindow::_open_home() {
   session_->stop_bot();
   dock_->commit_amount();
+  _save_session();
   OverlayHost::Batch batch(*host_);
   lobby_->hide();
   home_->reset_scroll();
@@ -432,20 +526,22 @@ void RootWindow::_update_home() {
   Table* table = this->table();
   const QString street = table ? qs(HandLoop::phase_text(table->phase)) : QString();
   const QString detail = table ? HomeRules::table_detail(player_count(), table->hand_number, street) : QString();
-  // No saved session to resume exists until table sessions are stored.
-  home_->update_session(table != nullptr, false, detail);
+  home_->update_session(table != nullptr, session_->session_file_exists(), detail);
   home_->update_learning({});
-  home_->set_status(HomeRules::status_line(table != nullptr, QString(), false));
+  home_->set_status(HomeRules::status_line(table != nullptr, settings_status_, session_->session_save_failed()));
 }
 
 void RootWindow::_home_destination(const QString& name) {
   if (name == QStringLiteral("play")) {
     if (table()) _continue_table();
+    else if (session_->session_file_exists()) _resume_session();
     else _open_lobby();
   } else if (name == QStringLiteral("new")) {
     _open_lobby();
+  } else if (name == QStringLiteral("settings")) {
+    _open_settings();
   }
-  // "training", "history", "settings", "help" and "academy" are disabled until their screens exist.
+  // "training", "history", "help" and "academy" are disabled until their screens exist.
 }
 
 void RootWindow::_continue_table() { home_->hide(); }
@@ -483,20 +579,106 @@ void RootWindow::_select_count(int count) {
 }
 
 void RootWindow::_update_table_summary() {
-  // Starting replaces the open table (a saved session will count here too once it exists).
+  // Starting replaces the open table, or the saved one that home offers to resume.
   const bool open = table() != nullptr;
-  lobby_->set_context(!home_->isHidden(), open, open);
+  lobby_->set_context(!home_->isHidden(), open, open || session_->session_file_exists());
+  lobby_->set_preferences_status(settings_status_);
 }
 
 void RootWindow::_commit_table() {
   const int count = lobby_->count();
   const int depth = lobby_->depth();
-  if (!table()) {
+  if (!table() && !session_->session_file_exists()) {
     _apply_new_table(count, depth);
     return;
   }
   _request_confirmation(LobbyRules::restart_heading(count), LobbyRules::restart_message(depth),
                         LobbyRules::RESTART_ACTION, [this, count, depth] { _apply_new_table(count, depth); });
+}
+
+// ---- Review ------------------------------------------------------------------------------------
+
+void RootWindow::_review_current_hand() {
+  Table* table = this->table();
+  if (!table || table->phase != Phase::Complete || _modal_open()) return;
+  // The hand as stored (names shown, opponents in force, table talk); the table's own record
+  // when no file was written (smoke runs).
+  nlohmann::json record;
+  if (!smoke_mode() && saved_hand() == table->hand_number) {
+    const std::filesystem::path file = std::filesystem::path(hands_directory().toStdU16String()) /
+                                       HandLoop::hand_file_name(session_id(), table->hand_number);
+    nlohmann::json read = History::read_record(file);
+    if (read.contains("record")) record = std::move(read["record"]);
+  }
+  if (record.is_null()) {
+    record = table->completed_record();
+    nlohmann::json names = nlohmann::json::array();
+    for (const Seat& seat : table->seats) names.push_back(seat.name);
+    record["seat_names"] = std::move(names);
+  }
+  History::ReplayResult replay = History::replay(std::move(record));
+  if (!replay.ok()) {
+    dock_->set_turn_line(qs(replay.error));
+    return;
+  }
+  session_->stop_bot();
+  dock_->commit_amount();
+  OverlayHost::Batch batch(*host_);
+  const QString close_text = _return_text();
+  review_->open_replay(std::move(replay), preferences().use_bb);
+  review_->close_button()->setText(close_text);
+  // The first decision of seat 0, when it had one.
+  if (!ReplayRules::hero_decision(review_->frames(), 0)) review_->next_decision();
+}
+
+void RootWindow::_open_review_live(const PlayerView& view, const QString& title, const QString& close_text) {
+  if (!table()) return;
+  session_->stop_bot();
+  dock_->commit_amount();
+  // Without texts of the caller: the advice title, and the way back to where the user was.
+  const QString back = close_text.isEmpty() ? _return_text() : close_text;
+  OverlayHost::Batch batch(*host_);
+  review_->open_live(view, preferences().use_bb);
+  if (!title.isEmpty()) review_->title()->setText(title);
+  review_->close_button()->setText(back);
+}
+
+// The host already follows the hidden screen; the table loop resumes (computer seats waited).
+void RootWindow::_close_review() {
+  _refresh();
+  _schedule_bot();
+}
+
+// ---- Coach -------------------------------------------------------------------------------------
+
+void RootWindow::_place_coach() {
+  if (!coach_) return;
+  const QRect table = table_view_->geometry();
+  coach_->place(table, dock_->geometry().top(), table.top() + table_view_->board_row().bottom() + 1);
+}
+
+void RootWindow::_configure_coach() {
+  const AppliedPreferences& p = preferences();
+  CoachPanel::Settings settings;
+  settings.live_teaching = p.live_teaching;
+  settings.detailed = p.coach_detail == 1;
+  settings.left_side = p.coach_side == 0;
+  settings.automatic = p.coach_auto;
+  settings.four_color = p.four_color;
+  settings.ai_entry = p.ai_live_coach;
+  coach_->configure(settings);
+  _place_coach();
+}
+
+// "详解": the running decision on the review's live page, or the finished hand's review.
+void RootWindow::_open_coach_details() {
+  Table* table = this->table();
+  if (!table || _modal_open()) return;
+  if (table->phase == Phase::Complete) {
+    _review_current_hand();
+    return;
+  }
+  _open_review_live(table->view_for(0), QString(), QString());
 }
 
 // ---- Menu, information sheet, confirmation -----------------------------------------------------
@@ -510,8 +692,6 @@ void RootWindow::_open_info(const QString& heading, const QString& message, int 
   const bool configure = InfoRules::shows_configure(table() != nullptr, opponent_id, player_count());
   OverlayHost::Batch batch(*host_);
   info_->show_info(heading, message, opponent_id, configure, InfoRules::sheet_height(false));
-  // The opponent editor is not built yet: the button shows where it belongs but leads nowhere.
-  info_->configure_button()->setEnabled(false);
 }
 
 void RootWindow::_seat_details(int id) {
@@ -541,6 +721,7 @@ void RootWindow::_accept_confirmation() {
 void RootWindow::_cancel_confirmation() { pending_confirmation_ = nullptr; }
 
 void RootWindow::_application_inactive() {
+  review_->stop_playback();
   if (smoke_mode() || !table() || paused()) return;
   session_->set_paused(true);
   session_->stop_bot();
@@ -557,6 +738,9 @@ QString RootWindow::turn_line() const { return dock_->turn_line()->text(); }
 // ---- Input -----------------------------------------------------------------------------------
 
 bool RootWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == table_view_ || watched == dock_) && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    _place_coach();
+  }
   if (watched == confirm_ && event->type() == QEvent::KeyPress && is_back_key(static_cast<QKeyEvent*>(event)->key())) {
     _system_back();
     return true;
@@ -597,8 +781,186 @@ void RootWindow::mousePressEvent(QMouseEvent* event) {
 
 void RootWindow::closeEvent(QCloseEvent* event) {
   session_->stop_bot();
+  _save_preferences();
   event->accept();
   if (quit_handler) quit_handler();
+}
+
+
+// ---- Table session ---------------------------------------------------------------------------
+
+void RootWindow::_save_session() { session_->save_session(); }
+
+QString RootWindow::_resume_session() {
+  const std::string error = session_->resume_session();
+  if (!error.empty()) {
+    // The file stays as it is; home remains usable for a new table or the history.
+    const QString message = QStringLiteral("无法恢复：") + qs(error) + QStringLiteral("。仍可新开练习桌或查看已完成的历史。");
+    home_->set_status(message);
+    return message;
+  }
+  session_->stop_bot();
+  coach_->reset();
+  last_table_count_ = selected_count_ = player_count();
+  {
+    OverlayHost::Batch batch(*host_);
+    lobby_->hide();
+    home_->hide();
+  }
+  _refresh();
+  // The restored table's size and depth become the defaults.
+  _save_preferences();
+  return QString();
+}
+
+// ---- Settings and preferences ------------------------------------------------------------------
+
+namespace {
+
+// The values the table and its screens apply, from a complete value dictionary.
+void take_preferences(AppliedPreferences& p, const nlohmann::json& v) {
+  p.sound = v["sound"].get<int>();
+  p.haptics = v["haptics"].get<bool>();
+  p.performance = v["performance"].get<int>();
+  p.use_bb = v["bb"].get<bool>();
+  p.speed = v["speed"].get<int>();
+  p.fast_fold = v["fast_fold"].get<bool>();
+  p.sidebar = v["sidebar"].get<bool>();
+  p.felt = v["felt"].get<int>();
+  p.four_color = v["four_color"].get<bool>();
+  p.motion = v["motion"].get<bool>();
+  p.confirm_all_in = v["confirm_all_in"].get<bool>();
+  p.live_teaching = v["live_teaching"].get<bool>();
+  p.review_teaching = v["review_teaching"].get<bool>();
+  p.coach_after = v["coach_after"].get<bool>();
+  p.coach_auto = v["coach_auto"].get<bool>();
+  p.coach_detail = v["coach_detail"].get<int>();
+  p.coach_side = v["coach_side"].get<int>();
+  p.ai_live_coach = v["ai_live_coach"].get<bool>();
+  p.ai_review_coach = v["ai_review_coach"].get<bool>();
+}
+
+std::vector<std::string> seat_names_of(const nlohmann::json& ai_seats) {
+  std::vector<std::string> names;
+  for (const ai::SeatSettings& seat : ai::Config::seats(ai_seats)) names.push_back(seat.name);
+  return names;
+}
+
+nlohmann::json ai_part(const nlohmann::json& values) {
+  return {{"ai_service", values["ai_service"]},
+          {"ai_profiles", values["ai_profiles"]},
+          {"ai_seats", values["ai_seats"]},
+          {"coach_service_id", values["coach_service_id"]}};
+}
+
+}  // namespace
+
+QString RootWindow::preferences_path() const {
+  return options_.data_dir + QStringLiteral("/") +
+         QString::fromUtf8(Preferences::FILE_NAME.data(), static_cast<int>(Preferences::FILE_NAME.size()));
+}
+
+void RootWindow::_load_preferences() {
+  // The sidebar is on by default outside the phone layout.
+  nlohmann::json values = Preferences::defaults(true);
+  // Smoke and capture runs play on the defaults and never read the user's file.
+  if (!options_.smoke && !options_.capture) {
+    Preferences::Loaded loaded = Preferences::load(std::filesystem::path(preferences_path().toStdU16String()), true);
+    preferences_damaged_ = loaded.state == Preferences::FileState::Damaged;
+    values = std::move(loaded.values);
+  }
+  take_preferences(preferences(), values);
+  ai_values_ = ai_part(values);
+  session_->set_seat_names(seat_names_of(ai_values_["ai_seats"]));
+  session_->apply_opponents(Profiles::normalize(values["opponents"]), values["difficulty"].get<int>());
+  last_table_count_ = selected_count_ = values["players"].get<int>();
+  session_->set_starting_bb(values["depth"].get<int>());
+}
+
+nlohmann::json RootWindow::_settings_values() const {
+  AppliedPreferences& p = session_->preferences();
+  nlohmann::json values = {{"sound", p.sound},
+                           {"haptics", p.haptics},
+                           {"performance", p.performance},
+                           {"bb", p.use_bb},
+                           {"speed", p.speed},
+                           {"fast_fold", p.fast_fold},
+                           {"sidebar", p.sidebar},
+                           {"felt", p.felt},
+                           {"four_color", p.four_color},
+                           {"motion", p.motion},
+                           {"confirm_all_in", p.confirm_all_in},
+                           {"live_teaching", p.live_teaching},
+                           {"review_teaching", p.review_teaching},
+                           {"difficulty", p.difficulty},
+                           {"opponents", Profiles::to_json_value(session_->profiles())},
+                           {"coach_after", p.coach_after},
+                           {"coach_auto", p.coach_auto},
+                           {"coach_detail", p.coach_detail},
+                           {"coach_side", p.coach_side},
+                           {"ai_live_coach", p.ai_live_coach},
+                           {"ai_review_coach", p.ai_review_coach}};
+  for (const auto& [key, value] : ai_values_.items()) values[key] = value;
+  return values;
+}
+
+void RootWindow::_save_preferences() {
+  if (options_.smoke || options_.capture || smoke_mode()) return;
+  // A file that failed to load stays on disk until the user saves the settings.
+  if (preferences_damaged_) return;
+  nlohmann::json values = _settings_values();
+  values["players"] = last_table_count_;
+  values["depth"] = starting_bb();
+  const std::error_code error =
+      Preferences::save_values(values, std::filesystem::path(preferences_path().toStdU16String()));
+  settings_status_ = error ? QStringLiteral("设置保存失败，请检查存储空间") : QString();
+  lobby_->set_preferences_status(settings_status_);
+  if (!home_->isHidden()) _update_home();
+  _refresh();
+}
+
+void RootWindow::_open_settings() {
+  session_->stop_bot();
+  dock_->commit_amount();
+  // The editor shows the seats of the table about to be chosen, or of the running one.
+  settings_->set_player_count(!lobby_->isHidden() || !table() ? selected_count_ : player_count());
+  settings_->open(_settings_values());
+  settings_->set_context(SettingsRules::context_line(table() != nullptr));
+}
+
+void RootWindow::_open_opponents(int seat) {
+  OverlayHost::Batch batch(*host_);
+  if (!info_->isHidden()) info_->close_sheet();
+  _open_settings();
+  settings_->_select_page(SettingsRules::OPPONENTS_PAGE);
+  settings_->select_seat(seat);
+}
+
+void RootWindow::_apply_settings(const nlohmann::json& raw) {
+  // Held to the file's rules, so the table runs on exactly what will be stored.
+  const nlohmann::json values = Preferences::normalized(raw, preferences().sidebar);
+  AppliedPreferences& p = preferences();
+  // 1. Sound, haptics and the frame rate.
+  take_preferences(p, values);
+  if (!smoke_mode()) driver_->set_rate(p.performance == 1 ? 30 : 60);
+  // 2. A typed amount is taken in the old unit; then the table follows the new values: names,
+  // every bot's level and style (from its next decision), the change recorded for this hand.
+  dock_->commit_amount();
+  ai_values_ = ai_part(values);
+  session_->set_seat_names(seat_names_of(ai_values_["ai_seats"]));
+  session_->apply_opponents(Profiles::normalize(values["opponents"]), values["difficulty"].get<int>());
+  // 3. The displays that keep their own copy.
+  unit_switch_->select(p.use_bb ? 1 : 0);
+  table_view_->set_preferences(p.felt, p.four_color, p.motion);
+  _configure_coach();
+  // 4. The user's own save replaces even a file that failed to load.
+  preferences_damaged_ = false;
+  _save_preferences();
+  if (settings_->isHidden()) {
+    overlays_changed();
+  } else {
+    settings_->hide();  // the host's change refreshes (saving the session anew) and schedules
+  }
 }
 
 }  // namespace qm

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <nlohmann/json.hpp>
+
 #include "app/hand_loop.h"
 #include "app/hand_session.h"
 #include "ui/navigation.h"
@@ -35,10 +37,14 @@ class Home;
 class InfoSheet;
 class Lobby;
 class OverlayHost;
+class ReplayViewer;
 class SeatBot;
+class SettingsScreen;
 class Table;
 class TableMenu;
 class TableView;
+class CoachPanel;
+class TrainingStore;
 class UnitSwitch;
 
 struct RootOptions {
@@ -47,6 +53,9 @@ struct RootOptions {
   std::int64_t seed = -1;      // shuffles of every table started; negative = random
   std::int64_t bot_seed = -1;  // seat i's bot gets bot_seed + i; negative = random (the normal case)
   QString data_dir;            // empty = data_directory()
+  // Test only ("QUILLMERE_TEST_AUTOPLAY"): the computer plays seat 0 too, without delays, and the
+  // table session and hand files are written as in a normal run.
+  bool autoplay = false;
 };
 
 // The per-user data directory: $QUILLMERE_DATA_DIR when set and not empty, else Qt's
@@ -107,6 +116,31 @@ class RootWindow final : public QWidget {
   // Losing focus or being sent to the background: the table pauses (not in smoke mode).
   void _application_inactive();
 
+  // The replay viewer: the finished hand from the dock ("复盘本手"), and one live decision
+  // ("当前决策 · 练习提示", or "刚才的决策 · 行动后讲解" after acting) with the caller's title and
+  // close button (empty texts: the advice title and the return text, "返回牌桌" at the table).
+  void _review_current_hand();
+  void _open_review_live(const PlayerView& view, const QString& title, const QString& close_text);
+  void _close_review();
+  // The live coach: its place over the table, its preferences, its "详解" request.
+  void _place_coach();
+  void _configure_coach();
+  void _open_coach_details();
+
+  // The table session (session.json): written after every change, resumed from home.
+  bool _session_enabled() const { return session_->sessions_enabled(); }
+  void _save_session();
+  // "" when the saved table is back (paused); else the refusal, shown on home.
+  QString _resume_session();
+
+  // Settings and preferences.
+  void _open_settings();
+  void _open_opponents(int seat = 1);
+  void _apply_settings(const nlohmann::json& values);
+  nlohmann::json _settings_values() const;
+  void _load_preferences();
+  void _save_preferences();
+
   // Which overlays are visible right now, in Navigation's terms.
   Navigation::Shown shown() const;
 
@@ -136,6 +170,8 @@ class RootWindow final : public QWidget {
   QString hands_directory() const { return session_->hands_directory(); }
   AppliedPreferences& preferences() { return session_->preferences(); }
   const SeatBot* bot(int seat) const { return session_->bot(seat); }
+  const QString& settings_status() const { return settings_status_; }
+  QString preferences_path() const;
 
   // The logical column and where the window shows it (scaled, centred).
   QWidget* column() const { return column_; }
@@ -150,11 +186,16 @@ class RootWindow final : public QWidget {
 
   ActionDock* dock() const { return dock_; }
   TableView* table_view() const { return table_view_; }
+  CoachPanel* coach() const { return coach_; }
   Home* home() const { return home_; }
   Lobby* lobby() const { return lobby_; }
   TableMenu* menu() const { return menu_; }
   InfoSheet* info() const { return info_; }
   ConfirmDialog* confirmation() const { return confirm_; }
+  ReplayViewer* review() const { return review_; }
+  // The one training store of the run (no file in smoke and capture runs).
+  TrainingStore& training_store() const { return *training_store_; }
+  SettingsScreen* settings() const { return settings_; }
   UnitSwitch* unit_switch() const { return unit_switch_; }
   QPushButton* pause_button() const { return pause_button_; }
   QPushButton* menu_button() const { return menu_button_; }
@@ -186,6 +227,12 @@ class RootWindow final : public QWidget {
   std::function<void()> pending_confirmation_;
   QString explanation_;
   QString log_;
+  // Preferences: what the root carries for screens that come later (model services), the last
+  // save failure, and whether the file on disk failed to load (then only the user's own save
+  // from the settings screen may replace it).
+  nlohmann::json ai_values_ = nlohmann::json::object();
+  QString settings_status_;
+  bool preferences_damaged_ = false;
 
   ColumnView* view_ = nullptr;
   QWidget* column_ = nullptr;
@@ -194,12 +241,17 @@ class RootWindow final : public QWidget {
   QPushButton* pause_button_ = nullptr;
   QPushButton* menu_button_ = nullptr;
   TableView* table_view_ = nullptr;
+  CoachPanel* coach_ = nullptr;
   ActionDock* dock_ = nullptr;
   Home* home_ = nullptr;
   Lobby* lobby_ = nullptr;
   TableMenu* menu_ = nullptr;
   InfoSheet* info_ = nullptr;
   ConfirmDialog* confirm_ = nullptr;
+  std::unique_ptr<TrainingStore> training_store_;
+  ReplayViewer* review_ = nullptr;
+  std::string offered_hand_;  // session id and hand number of the last hand given to the store
+  SettingsScreen* settings_ = nullptr;
 };
 
 }  // namespace qm

@@ -11,7 +11,7 @@ namespace qm::cli {
 
 int run_advise(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
-    err << "usage: quillmere-cli advise FILE\n";
+    err << "用法：quillmere-cli advise 文件\n";
     return 2;
   }
   nlohmann::json read = History::read_record(args[0]);

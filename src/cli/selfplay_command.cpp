@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -50,9 +51,12 @@ std::optional<std::int64_t> parse_integer(const std::string& text) {
 // "" or the reason the command line is refused.
 std::string parse(const std::vector<std::string>& args, Options& options) {
   bool seats = false, hands = false, out = false;
+  // A second value for one option would silently win over the first; the line is refused instead.
+  std::set<std::string> given;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     const std::string& flag = args[i];
-    if (i + 1 >= args.size()) return flag + " 缺少取值";
+    if (!given.insert(flag).second) return "重复的选项：" + escaped(flag);
+    if (i + 1 >= args.size()) return escaped(flag) + " 缺少取值";
     const std::string& text = args[i + 1];
     if (flag == "--out") {
       if (text.empty()) return "--out 需要一个目录";
@@ -83,7 +87,7 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
       if (!within(0, 2)) return "--style 必须是 0 到 2";
       options.style = static_cast<int>(*value);
     } else {
-      return "未知选项：" + flag;
+      return "未知选项：" + escaped(flag);
     }
   }
   if (!seats || !hands || !options.seed || !out) return "需要 --seats、--hands、--seed 和 --out";

@@ -21,12 +21,17 @@ int run_verify(const std::vector<std::string>& args, std::ostream& out, std::ost
       status = error->is_string() ? error->get<std::string>() : "记录格式损坏";
     } else {
       const nlohmann::json& record = read["record"];
-      id = History::hand_id(record);
+      // The id the file claims: when the deal does not give it back, the line shows what was
+      // claimed beside the refusal, not the id of the edited deal.
+      const auto stored = record.find("id");
+      if (stored == record.end()) id = History::hand_id(record);
+      else if (stored->is_string()) id = stored->get<std::string>();
+      else id = stored->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       const std::string refusal = History::verify(record);
       status = refusal.empty() ? "ok" : refusal;
     }
     if (status != "ok") code = 1;
-    out << path << '\t' << id << '\t' << status << '\n';
+    out << escaped(path) << '\t' << escaped(id) << '\t' << escaped(status) << '\n';
   }
   return code;
 }

@@ -122,11 +122,14 @@ Advice Advisor::follow_strategy(Advice advice, const RiverStrategy& strategy) {
 }
 
 std::vector<PotTier> Advisor::pot_tiers(const PublicState& state, int cost) {
+  // Seats still to act join an unraised pot at its price; facing a raise most of them fold, so
+  // counting them as callers would dress up cold calls with money that rarely comes.
+  const bool unraised = state.phase == Phase::Preflop && state.current_bet <= state.big_blind;
   std::vector<int> contribution;
   contribution.reserve(state.seats.size());
   for (const PublicSeat& s : state.seats) {
     int chips = s.total_bet + (s.id == 0 ? cost : 0);
-    if (state.phase == Phase::Preflop && s.id != 0 && s.live() && s.street_bet < state.current_bet) {
+    if (unraised && s.id != 0 && s.live() && s.street_bet < state.current_bet) {
       chips += std::min(s.stack, state.current_bet - s.street_bet);
     }
     contribution.push_back(chips);

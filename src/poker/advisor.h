@@ -110,10 +110,11 @@ class Advisor : public Job {
   // A supported, converged solve replaces the advice by its most frequent root action (the
   // first in tree order on equal frequencies), whatever it is; anything else leaves it alone.
   static Advice follow_strategy(Advice advice, const RiverStrategy& strategy);
-  // Pot tiers as if seat 0 calls `cost`, keeping only those seat 0 can win. Before the flop a
-  // live opponent who still owes chips to stay in (street bet below the current bet, chips
-  // behind) counts as matching the current bet, up to its stack: the players still to act are
-  // part of the pot seat 0 plays for, not only the blinds. Later streets count what is in.
+  // Pot tiers as if seat 0 calls `cost`, keeping only those seat 0 can win. Before the flop in
+  // an unraised pot a live opponent who still owes chips to stay in (street bet below the
+  // current bet) counts as matching the current bet, up to its stack: the players still to act
+  // are part of the pot seat 0 plays for, not only the blinds. Facing a raise, and on later
+  // streets, only what is in counts.
   static std::vector<PotTier> pot_tiers(const PublicState& state, int cost);
 
   explicit Advisor(const PlayerView& view, int sample_count = 1600, bool with_solver = true, int detail = 0);

@@ -109,6 +109,19 @@ int flush_mask_score(unsigned rank_index_mask) {
   return pack(5, k[0], k[1], k[2], k[3], k[4]);
 }
 
+// Bit l of the result is bit l ^ c of `word` (c < 64): one conditional swap per bit of c.
+std::uint64_t xor_permuted(std::uint64_t word, unsigned c) {
+  constexpr std::array<std::uint64_t, 6> LOW = {0x5555555555555555, 0x3333333333333333, 0x0F0F0F0F0F0F0F0F,
+                                                0x00FF00FF00FF00FF, 0x0000FFFF0000FFFF, 0x00000000FFFFFFFF};
+  for (unsigned step = 0; step < 6; ++step) {
+    if (c & (1u << step)) {
+      const unsigned width = 1u << step;
+      word = ((word & LOW[step]) << width) | ((word >> width) & LOW[step]);
+    }
+  }
+  return word;
+}
+
 // Calls visit(counts) for every multiset of `cards` ranks with at most four of a rank.
 template <class Visit>
 void for_each_rank_multiset(int cards, Visit&& visit) {
@@ -153,7 +166,11 @@ bool place(Hash& hash, int count) {
   for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return buckets[a].size() > buckets[b].size(); });
-  std::vector<bool> taken(Hash::SLOTS);
+  // Taken slots as bits, 64 to a word. For a key in slot s, displacement d = 64 * h + l sends it
+  // to word (s / 64) ^ h, bit (s % 64) ^ l, so one word with its bits XOR-permuted by s % 64 tells
+  // for all 64 values of l at once whether the key lands on a taken slot: the first-fit search
+  // tests 64 displacements per step, which matters because the build runs at every start-up.
+  std::vector<std::uint64_t> taken(Hash::SLOTS / 64);
   for (const std::uint32_t b : order) {
     const std::vector<Key>& keys = buckets[b];
     if (keys.empty()) break;
@@ -162,16 +179,19 @@ bool place(Hash& hash, int count) {
         if (keys[i].slot == keys[j].slot) return false;
       }
     }
-    std::uint32_t d = 0;
-    const auto fits = [&](std::uint32_t shift) {
-      return std::none_of(keys.begin(), keys.end(), [&](const Key& key) { return taken[key.slot ^ shift]; });
-    };
-    while (d < Hash::SLOTS && !fits(d)) ++d;
+    std::uint32_t d = Hash::SLOTS;
+    for (std::uint32_t high = 0; high < Hash::SLOTS / 64 && d == Hash::SLOTS; ++high) {
+      std::uint64_t blocked = 0;
+      for (std::size_t k = 0; k < keys.size() && blocked != ~std::uint64_t{0}; ++k) {
+        blocked |= xor_permuted(taken[(keys[k].slot / 64) ^ high], keys[k].slot % 64);
+      }
+      if (blocked != ~std::uint64_t{0}) d = 64 * high + static_cast<std::uint32_t>(std::countr_one(blocked));
+    }
     if (d == Hash::SLOTS) return false;
     hash.displacement[b] = static_cast<std::uint16_t>(d);
     for (const Key& key : keys) {
       const std::uint32_t at = key.slot ^ d;
-      taken[at] = true;
+      taken[at / 64] |= std::uint64_t{1} << (at % 64);
       for (int i = 0; i < SCORE_BYTES; ++i) hash.scores[SCORE_BYTES * at + i] = static_cast<std::uint8_t>(key.score >> (8 * i));
     }
   }

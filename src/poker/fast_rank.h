@@ -9,8 +9,8 @@
 // key is the sum of a per-rank constant over the cards, chosen so that rank multisets of the same
 // size have keys of their own, and since the product distributes over the sum each card's
 // constant carries its rank's share already multiplied. That product hashes into a perfect hash
-// table per hand size (5, 6 and 7 cards): its top bits pick a bucket, the sixteen bits from bit 32
-// a slot, and the bucket's displacement, XOR-ed into the slot, moves the bucket's keys onto slots
+// table per hand size (5, 6 and 7 cards): its top bits pick a bucket, the bits from bit 32 up a
+// slot, and the bucket's displacement, XOR-ed into the slot, moves the bucket's keys onto slots
 // of their own, where three bytes hold the score. So a seven-card score is four loads of card
 // pairs, seven card constants, one flush test, one displacement and one score; that path is
 // inline below, so sampling loops pay no call.

@@ -338,6 +338,10 @@ json read_record(const fs::path& path) {
   if (failed) return read_error("无法读取牌局文件");
   if (filled > MAX_BYTES) return read_error("牌局文件过大");
   text.resize(filled);
+  // The parser takes a NUL byte for the end of its input and would accept whatever follows it,
+  // so a record with a tail of garbage behind a NUL would pass. JSON text never holds a raw NUL
+  // (not in strings, not between tokens), so any NUL means the bytes are not one JSON document.
+  if (text.find('\0') != std::string::npos) return read_error("记录格式损坏");
   if (!nesting_within(text, MAX_DEPTH)) return read_error("记录格式损坏");
   json parsed = json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return read_error("记录格式损坏");
@@ -375,6 +379,12 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
   if (!is_integer(field(record, "schema_version"), 1, 1)) return fail("暂不支持此版本的记录");
   const json& stored_stacks = field(record, "starting_stacks");
   if (!stored_stacks.is_array() || stored_stacks.size() < 2 || stored_stacks.size() > 9) return fail("座位数据无效");
+  // A hand file's own seat count (readers accept files without it) must name the same table.
+  const json& table_size = field(record, "table_size");
+  if (!table_size.is_null()) {
+    const auto seats = static_cast<std::int64_t>(stored_stacks.size());
+    if (!is_integer(table_size, seats, seats)) return fail("座位数据无效");
+  }
   std::vector<int> stacks;
   stacks.reserve(stored_stacks.size());
   for (const json& stack : stored_stacks) {
@@ -476,6 +486,11 @@ ReplayResult rebuild(const json& record, bool require_complete, bool with_frames
   bool same = entries.size() == game->events.size();
   for (std::size_t i = 0; same && i < game->events.size(); ++i) same = same_event(entries[i], game->events[i]);
   if (!same || !same_result(field(record, "result"), game->result)) return fail("记录与规则重算结果不一致");
+  // A stored id (readers accept files without one) names the deal; one that the deal does not
+  // give back means the deal was edited after the id was taken, even when the edit replays (a
+  // folded seat's stack, two deck cards never dealt).
+  const json& stored_id = field(record, "id");
+  if (!stored_id.is_null() && !same_text(stored_id, hand_id(record))) return fail("记录与规则重算结果不一致");
   // 9.
   out.net = game->seats[0].stack - stacks[0];
   if (with_frames) {

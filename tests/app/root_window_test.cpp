@@ -142,7 +142,7 @@ TEST_F(RootWindowTest, StartsOnHomeWithTheWindowTitleAndNoTable) {
 
 TEST_F(RootWindowTest, HomeEntriesWithoutTheirScreensAreDisabledAndDoNothing) {
   auto root = make_root();
-  for (const char* name : {"training", "history", "settings", "help", "academy"}) {
+  for (const char* name : {"training", "history", "help", "academy"}) {
     QAbstractButton* b = root->home()->button_for(QString::fromLatin1(name));
     ASSERT_NE(b, nullptr) << name;
     EXPECT_FALSE(b->isEnabled()) << name;
@@ -475,7 +475,7 @@ TEST_F(RootWindowTest, BustingLeadsToTheRebuyQuestion) {
   EXPECT_NE(root->table()->phase, Phase::Complete);
 }
 
-TEST_F(RootWindowTest, AfterAHandTheDockOffersTheNextHandAndReviewWaitsForItsScreen) {
+TEST_F(RootWindowTest, AfterAHandTheDockOffersTheNextHandAndItsReview) {
   auto root = make_root(true);
   face_a_shove(*root);
   root->_human_action("fold");
@@ -483,7 +483,7 @@ TEST_F(RootWindowTest, AfterAHandTheDockOffersTheNextHandAndReviewWaitsForItsScr
   EXPECT_FALSE(root->dock()->next_button()->isHidden());
   EXPECT_FALSE(root->dock()->review_button()->isHidden());
   EXPECT_TRUE(root->dock()->next_button()->isEnabled());
-  EXPECT_FALSE(root->dock()->review_button()->isEnabled());
+  EXPECT_TRUE(root->dock()->review_button()->isEnabled());
   EXPECT_TRUE(root->dock()->fold_button()->isHidden());
   root->dock()->next_button()->click();
   EXPECT_EQ(root->table()->hand_number, 2);
@@ -618,7 +618,7 @@ TEST_F(RootWindowTest, PlayWithoutATableOpensTheLobbyAndStartsTheChosenTable) {
   EXPECT_EQ(lobby->start_button()->text(), QStringLiteral("开始 2 人桌"));
   EXPECT_EQ(lobby->summary_label()->text(),
             QStringLiteral("2 人桌 · 每人 100 BB · 盲注 5 / 10\r\n虚拟筹码 · 无前注 · 无抽水"));
-  EXPECT_FALSE(lobby->opponents_button()->isEnabled());
+  EXPECT_TRUE(lobby->opponents_button()->isEnabled());
 
   lobby->preset_button(1)->click();  // 6 seats
   EXPECT_EQ(root->selected_count(), 6);
@@ -720,8 +720,8 @@ TEST_F(RootWindowTest, MenuEntriesWithoutTheirScreensAreDisabled) {
   root->_open_menu();
   EXPECT_EQ(root->menu()->heading(), QStringLiteral("牌桌菜单"));
   for (const QString& entry : TableMenu::entries()) {
-    const bool later = entry == QStringLiteral("牌桌设置") || entry == QStringLiteral("历史牌局与复盘") ||
-                       entry == QStringLiteral("训练室") || entry == QStringLiteral("玩法帮助");
+    const bool later = entry == QStringLiteral("历史牌局与复盘") || entry == QStringLiteral("训练室") ||
+                       entry == QStringLiteral("玩法帮助");
     EXPECT_EQ(root->menu()->entry_button(entry)->isEnabled(), !later) << entry.toStdString();
   }
   root->_open_menu();  // already open: nothing changes

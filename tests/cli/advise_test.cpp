@@ -99,8 +99,8 @@ TEST_F(AdviseCommand, RefusesBadArgumentsAndFilesWithTheirMessage) {
   const std::string tampered_file = write("tampered.json", tampered.dump());
   const std::string broken_file = write("broken.json", "{\"schema_version\": 1,");
   const std::vector<std::pair<std::vector<std::string>, RefusedCase>> cases = {
-      {{}, {"no_file", 2, "usage: quillmere-cli advise FILE\n"}},
-      {{"a.json", "b.json"}, {"two_files", 2, "usage: quillmere-cli advise FILE\n"}},
+      {{}, {"no_file", 2, "用法：quillmere-cli advise 文件\n"}},
+      {{"a.json", "b.json"}, {"two_files", 2, "用法：quillmere-cli advise 文件\n"}},
       {{(dir / "missing.json").string()}, {"missing", 1, "无法读取牌局文件\n"}},
       {{broken_file}, {"broken", 1, "记录格式损坏\n"}},
       {{tampered_file}, {"tampered", 1, "记录与规则重算结果不一致\n"}},

@@ -77,6 +77,8 @@ TEST(CliEval, BadHandsGiveAnErrorLineAndExitCodeOne) {
       {{"As", "Ks", "Xs", "Js", "Ts"}, "error\t无法识别的牌：Xs"},
       {{"As", "Ks", "1s", "Js", "Ts"}, "error\t无法识别的牌：1s"},
       {{"As", "Ks", "A♠", "Js", "Ts"}, "error\t重复的牌：A♠"},
+      // What was typed comes back escaped: it can neither break the line nor garble a terminal.
+      {{"As", "Ks", "Q\x01\xffs", "Js", "Ts"}, "error\t无法识别的牌：Q\\x01\\xFFs"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"eval"};
@@ -142,6 +144,51 @@ TEST_F(CliVerify, OneLinePerFileInArgumentOrderWithIdAndVerdict) {
   const Outcome only_good = run_line({"verify", files[0], files[0]});
   EXPECT_EQ(only_good.code, 0);
   EXPECT_EQ(lines(only_good.out).size(), 2u);
+}
+
+TEST_F(CliVerify, PrintsTheStoredIdAndEscapesSoEveryFileKeepsOneLine) {
+  json good = worked_hand();
+  good["id"] = History::hand_id(good);
+  json tampered = good;
+  tampered["starting_stacks"][1] = 99999999;  // the folded seat: the hand itself replays alike
+  json claimed = good;
+  claimed["id"] = "QM-\t0\n";
+  // Names that hold a tab, a newline and a backslash, as the file system allows (the app's own
+  // save refuses a backslash, which is a directory separator elsewhere; a user's file may hold one).
+  const std::vector<std::string> names = {"tab\there.json", "new\nline.json", "back\\slash.json"};
+  std::ofstream(dir / names[0]) << good.dump();
+  std::ofstream(dir / names[1]) << tampered.dump();
+  std::ofstream(dir / names[2]) << claimed.dump();
+  std::vector<std::string> args = {"verify"};
+  for (const std::string& name : names) args.push_back((dir / name).string());
+  const Outcome result = run_line(args);
+  EXPECT_EQ(result.code, 1);
+  const std::string id = good["id"];
+  const std::string shown_dir = escaped(dir.string());
+  EXPECT_EQ(lines(result.out), (std::vector<std::string>{
+                                   shown_dir + "/tab\\there.json\t" + id + "\tok",
+                                   shown_dir + "/new\\nline.json\t" + id + "\t记录与规则重算结果不一致",
+                                   shown_dir + "/back\\\\slash.json\tQM-\\t0\\n\t记录与规则重算结果不一致",
+                               }));
+}
+
+TEST(CliEscape, KeepsTextAndEscapesWhatWouldBreakALineOrIsNotUtf8) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"hands/1700000000-1-0002.json", "hands/1700000000-1-0002.json"},
+      {"同花顺 A♠ 😀", "同花顺 A♠ 😀"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {"C:\\hands", "C:\\\\hands"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"\x1b[31m\x7f", "\\x1B[31m\\x7F"},
+      {"next\xc2\x85line", "next\\u0085line"},             // C1 control character
+      {"\xff\xfe", "\\xFF\\xFE"},                           // never valid
+      {"\xc0\x80", "\\xC0\\x80"},                           // overlong NUL
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                 // a surrogate
+      {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},        // past U+10FFFF
+      {"cut \xe5\x90", "cut \\xE5\\x90"},                     // a sequence cut short
+      {"\xe5\x90x\xe5\x90\x8c", "\\xE5\\x90x同"},               // the bad bytes alone are escaped
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(escaped(text), expected) << expected;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,6 +296,9 @@ TEST_F(CliSelfplay, RefusesABadCommandLineAndReportsAFailedSave) {
       {"--seats", "6", "--hands", "5", "--seed", "1", "--out", out, "--style", "-1"},
       {"--seats", "6", "--hands", "5", "--seed", "1", "--out", out, "--fast", "1"},
       {"--seats", "6", "--hands", "5", "--seed", "1", "--out"},
+      // A repeated option would let the second value win silently.
+      {"--seats", "6", "--hands", "5", "--seed", "1", "--out", out, "--seats", "3"},
+      {"--seats", "6", "--hands", "5", "--seed", "1", "--out", out, "--out", out},
   };
   for (const auto& args : bad) {
     std::vector<std::string> line = {"selfplay"};
@@ -256,7 +306,11 @@ TEST_F(CliSelfplay, RefusesABadCommandLineAndReportsAFailedSave) {
     const Outcome result = run_line(line);
     EXPECT_EQ(result.code, 2) << testing::PrintToString(args);
     EXPECT_FALSE(result.err.empty());
+    EXPECT_NE(result.err.find("用法：quillmere-cli selfplay"), std::string::npos) << result.err;
   }
+  EXPECT_NE(run_line({"selfplay", "--seats", "6", "--seats", "6", "--hands", "5", "--seed", "1", "--out", out})
+                .err.find("重复的选项：--seats"),
+            std::string::npos);
   EXPECT_TRUE(fs::is_empty(dir));
 
   std::ofstream(dir / "file") << "x";

@@ -279,6 +279,58 @@ INSTANTIATE_TEST_SUITE_P(
                  {{300, {0, 1, 2}}, {300, {0, 2}}, {150, {0}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Before the flop in an unraised pot, a live seat that still owes chips counts as matching the
+// current bet (up to its stack); in a raised pot and on later streets only what is in counts.
+struct ProjectedTierCase {
+  const char* name;
+  Phase phase;
+  int current_bet;
+  std::vector<int> street;  // per seat, this street, before seat 0's call (earlier streets: 50 each)
+  std::vector<int> stacks;  // per seat, behind
+  std::vector<bool> folded;
+  int cost;
+  std::vector<PotTier> expected;
+};
+void PrintTo(const ProjectedTierCase& c, std::ostream* os) { *os << c.name; }
+
+class AdvisorProjectedTiers : public ::testing::TestWithParam<ProjectedTierCase> {};
+
+TEST_P(AdvisorProjectedTiers, CountTheSeatsStillToActOnlyInUnraisedPreflopPots) {
+  const ProjectedTierCase& c = GetParam();
+  PublicState state;
+  state.phase = c.phase;
+  state.current_bet = c.current_bet;
+  state.big_blind = 10;
+  const int earlier = c.phase == Phase::Preflop ? 0 : 50;
+  for (std::size_t i = 0; i < c.street.size(); ++i) {
+    state.seats.push_back({static_cast<int>(i), c.stacks[i], c.street[i], earlier + c.street[i], true, c.folded[i]});
+  }
+  EXPECT_EQ(Advisor::pot_tiers(state, c.cost), c.expected);
+}
+
+const std::vector<int> k_deep(6, 1000);
+const std::vector<bool> k_none_folded(6, false);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdvisorProjectedTiers,
+    ::testing::Values(
+        // Under the gun: three seats behind, the small blind completing and the big blind in.
+        ProjectedTierCase{"unopened_under_the_gun", Phase::Preflop, 10, {0, 0, 0, 0, 5, 10}, k_deep, k_none_folded, 10,
+                          {{60, {0, 1, 2, 3, 4, 5}}}},
+        ProjectedTierCase{"limped_pot", Phase::Preflop, 10, {0, 10, 0, 0, 5, 10}, k_deep, k_none_folded, 10,
+                          {{60, {0, 1, 2, 3, 4, 5}}}},
+        // A seat behind with 4 chips left can only reach the first tier.
+        ProjectedTierCase{"short_seat_behind", Phase::Preflop, 10, {0, 0, 0, 0, 5, 10}, {1000, 4, 1000, 1000, 1000, 1000},
+                          k_none_folded, 10, {{24, {0, 1, 2, 3, 4, 5}}, {30, {0, 2, 3, 4, 5}}}},
+        // Folded seats owe nothing; their blinds stay where they reached.
+        ProjectedTierCase{"folded_seats_are_not_projected", Phase::Preflop, 10, {0, 0, 0, 0, 5, 10}, k_deep,
+                          {false, true, true, false, true, false}, 10, {{20, {0, 3, 5}}, {15, {0, 3, 5}}}},
+        ProjectedTierCase{"raised_pot_counts_what_is_in", Phase::Preflop, 40, {10, 40, 0, 0, 5, 10}, k_deep,
+                          k_none_folded, 30, {{20, {0, 1, 4, 5}}, {15, {0, 1, 5}}, {60, {0, 1}}}},
+        ProjectedTierCase{"flop_counts_what_is_in", Phase::Flop, 20, {0, 20, 0, 0, 0, 0}, k_deep, k_none_folded, 20,
+                          {{300, {0, 1, 2, 3, 4, 5}}, {40, {0, 1}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct AdviceCase {
   const char* name;
   AdviceInputs inputs;
@@ -300,7 +352,7 @@ TEST_P(AdvisorAdvice, FollowsThePriceAndTheEquityBar) {
   EXPECT_EQ(Advisor::advise(GetParam().inputs), GetParam().expected);
 }
 
-// AdviceInputs: cost, call_ev, ev_error, equity, opponents, big_blind, check, raise, value raise.
+// AdviceInputs: cost, call_ev, ev_error, equity, opponents, big_blind, check, raise, value raise, unopened.
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdvisorAdvice,
     ::testing::Values(
@@ -317,8 +369,69 @@ INSTANTIATE_TEST_SUITE_P(
         // Heads-up the bar is max(0.6, 0.5 + 0.2) = 0.7; against three it is 0.6.
         AdviceCase{"below_the_heads_up_bar", {0, 30.0, 2.0, 0.69, 1, 10, true, true, 30}, {"check", 0, k_free_reason}},
         AdviceCase{"above_the_three_way_bar", {20, 30.0, 2.0, 0.61, 3, 10, false, true, 90}, {"raise", 90, k_raise_reason}},
-        AdviceCase{"edge_within_error_does_not_raise", {20, 3.0, 5.0, 0.8, 1, 10, false, true, 90}, {"call", 0, k_close_reason}}),
+        AdviceCase{"edge_within_error_does_not_raise", {20, 3.0, 5.0, 0.8, 1, 10, false, true, 90}, {"call", 0, k_close_reason}},
+        // First in (unopened) against five: the bar is 1/6 + 0.05, far under the 0.6 that aces
+        // against five random hands never reach ...
+        AdviceCase{"first_in_clears_the_open_bar", {10, 8.0, 1.2, 0.30, 5, 10, false, true, 30, true}, {"raise", 30, k_raise_reason}},
+        AdviceCase{"first_in_just_under_the_open_bar", {10, 2.5, 1.0, 0.2166, 5, 10, false, true, 30, true}, {"call", 0, k_call_reason}},
+        // ... a limp that does not pay for itself folds even within the sampling error (the
+        // same numbers in an opened pot are a close call) ...
+        AdviceCase{"first_in_losing_limp_folds", {10, -0.5, 1.0, 0.158, 5, 10, false, true, 30, true}, {"fold", 0, k_fold_reason}},
+        AdviceCase{"opened_pot_keeps_the_error_tolerance", {10, -0.5, 1.0, 0.158, 5, 10, false, true, 30, false}, {"call", 0, k_close_reason}},
+        // ... one that breaks even stays a call, and a strong hand without a legal raise calls.
+        AdviceCase{"first_in_break_even_limp_calls", {10, 0.0, 1.0, 0.1667, 5, 10, false, true, 30, true}, {"call", 0, k_close_reason}},
+        AdviceCase{"first_in_strong_without_a_raise_calls", {10, 8.0, 1.2, 0.30, 5, 10, false, false, 0, true}, {"call", 0, k_call_reason}},
+        // The open bar also needs the value to be clear of the error.
+        AdviceCase{"first_in_edge_within_error_limps", {10, 1.0, 1.5, 0.30, 5, 10, false, true, 30, true}, {"call", 0, k_close_reason}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Six seats, button 3: seat 4 posts the small blind, seat 5 the big blind and seat 0 acts first.
+PlayerView six_seat_preflop(const std::vector<Card>& hole) {
+  Table table({1000, 1000, 1000, 1000, 1000, 1000}, 5, 10, 9);
+  const auto deck = spots::deck_for(6, 3, {hole}, {});
+  EXPECT_EQ(table.start_hand(3, deck), "");
+  EXPECT_EQ(table.actor, 0);
+  return table.view_for(0);
+}
+
+TEST(Advisor, FirstInPreflopTheSeatsStillToActArePartOfThePot) {
+  // Under the gun at six seats: the three seats behind and the small blind count as matching the
+  // big blind, so the pot seat 0 plays for is 60 and its share is its showdown share.
+  Advisor advisor(six_seat_preflop(cards({"9h", "8h"})), 400, false);
+  EXPECT_EQ(advisor.cost(), 10);
+  EXPECT_EQ(advisor.eligible_pot(), 60);
+  ASSERT_EQ(advisor.tiers().size(), 1u);
+  EXPECT_EQ(advisor.tiers()[0].eligible, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  run(advisor);
+  const Analysis analysis = advisor.result();
+  EXPECT_NEAR(analysis.pot_equity, analysis.equity, 1e-12);
+  EXPECT_DOUBLE_EQ(analysis.odds, 1.0 / 6.0);
+}
+
+TEST(Advisor, FirstInPreflopStrongHandsRaiseAndWeakHandsFold) {
+  // Kings under the gun against five used to be advised to limp, and so did J3o with 0.112.
+  struct Case {
+    const char* name;
+    std::vector<Card> hole;
+    const char* action;
+  };
+  for (const Case& c : {Case{"kings", cards({"Ks", "Kd"}), "raise"}, Case{"aces", cards({"Ac", "Ad"}), "raise"},
+                        Case{"ace_king_offsuit", cards({"Ah", "Kc"}), "raise"},
+                        Case{"jack_three_offsuit", cards({"Jd", "3c"}), "fold"},
+                        Case{"seven_two_offsuit", cards({"7c", "2d"}), "fold"}}) {
+    SCOPED_TRACE(c.name);
+    Advisor advisor(six_seat_preflop(c.hole), 1600, false);
+    run(advisor);
+    const Analysis analysis = advisor.result();
+    EXPECT_EQ(analysis.action, c.action) << "equity " << analysis.equity;
+    if (c.action == std::string("raise")) {
+      EXPECT_EQ(analysis.amount, 30);  // three big blinds, unraised
+      EXPECT_GT(analysis.equity, 1.0 / 6.0 + 0.05);
+    } else {
+      EXPECT_LT(analysis.call_ev, 0.0);
+    }
+  }
+}
 
 struct StrategyCase {
   const char* name;

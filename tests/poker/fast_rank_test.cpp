@@ -1,12 +1,16 @@
 // The fast scorer against the evaluator and the reference counting scorer: every five-card set,
-// over a million random six- and seven-card sets, the known category counts of all five- and
-// seven-card hands, and known scores for fewer than five and more than seven cards.
+// every rank multiset and every flush of five to seven cards (which together fix the score of
+// every set), over a million random six- and seven-card sets, the known category counts of all
+// five- and seven-card hands, and known scores for fewer than five and more than seven cards.
 #include "poker/fast_rank.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -81,6 +85,82 @@ TEST(FastRank, EveryFiveCardSetScoresAsTheEvaluatorSaysWithTheKnownCategoryCount
     EXPECT_EQ(counts, expected);
   }
 }
+
+TEST(FastRank, TablesAreBuiltAtStartUpWithinAFewHundredKilobytes) {
+  // A failed build would leave every score right but slow (the reference), so it is checked here.
+  EXPECT_TRUE(Rank::prepare());
+  EXPECT_LT(Rank::table_bytes(), std::size_t{400} * 1024);
+}
+
+// A hand without a flush scores by its rank multiset alone and a hand with one (at most seven
+// cards: no full house or quads beside it) by its flush suit's ranks alone, so checking every rank
+// multiset without a flush and every flush with every kind of off-suit filler checks every set.
+class FastRankEverySize : public ::testing::TestWithParam<int> {};
+
+TEST_P(FastRankEverySize, EveryRankMultisetAndEveryFlushScoresAsTheEvaluatorSays) {
+  const int size = GetParam();
+  std::int64_t checked = 0, mismatches = 0;
+  const auto check = [&](const std::vector<Card>& cards) {
+    ++checked;
+    const int fast = Rank::score(cards.data(), size);
+    const int expected = Evaluator::evaluate(cards).score;
+    if (fast != expected && ++mismatches <= 5) ADD_FAILURE() << cards_text(cards) << ": " << fast << " vs " << expected;
+  };
+  // Every rank multiset (at most four of a rank), suits dealt round so no suit holds five.
+  std::array<int, 13> counts{};
+  std::int64_t multisets = 0;
+  const auto descend = [&](const auto& self, int rank, int left) -> void {
+    if (rank == 13) {
+      if (left != 0) return;
+      std::vector<Card> cards;
+      for (int r = 0; r < 13; ++r)
+        for (int k = 0; k < counts[r]; ++k) cards.push_back(make_card(r, static_cast<int>(cards.size()) % 4));
+      ++multisets;
+      check(cards);
+      return;
+    }
+    for (int c = 0; c <= std::min(left, 4); ++c) {
+      counts[rank] = c;
+      self(self, rank + 1, left - c);
+    }
+    counts[rank] = 0;
+  };
+  descend(descend, 0, size);
+  // Every set of five to `size` hearts. The other cards either pair the lowest hearts or hold
+  // ranks no heart has, and sit in suits before hearts (spades) or after them (clubs, diamonds).
+  std::int64_t flushes = 0;
+  for (unsigned mask = 0; mask < (1u << 13); ++mask) {
+    const int suited = std::popcount(mask);
+    if (suited < 5 || suited > size) continue;
+    std::vector<Card> hearts, free_ranks;
+    for (int r = 0; r < 13; ++r) {
+      if (mask & (1u << r)) hearts.push_back(make_card(r, 1));
+      else free_ranks.push_back(r);
+    }
+    const int extra = size - suited;
+    for (const bool pairing : {true, false}) {
+      for (const int first_suit : {0, 3}) {
+        std::vector<Card> cards = hearts;
+        for (int e = 0; e < extra; ++e) {
+          const int rank = pairing ? rank_index(hearts[static_cast<std::size_t>(e)]) : free_ranks[static_cast<std::size_t>(e)];
+          cards.push_back(make_card(rank, e == 0 ? first_suit : 2));
+        }
+        ++flushes;
+        check(cards);
+        if (extra == 0) break;
+      }
+      if (extra == 0) break;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  const std::map<int, std::int64_t> expected_multisets = {{5, 6175}, {6, 18395}, {7, 49205}};
+  EXPECT_EQ(multisets, expected_multisets.at(size));
+  EXPECT_GE(flushes, 1287);  // the five-heart sets alone
+  EXPECT_EQ(checked, multisets + flushes);
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveToSevenCards, FastRankEverySize, ::testing::Values(5, 6, 7),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "_cards"; });
 
 struct RandomCase {
   int size;

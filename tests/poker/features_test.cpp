@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "poker/rng.h"
@@ -29,6 +31,8 @@ struct StrengthCase {
   const char* hole;
   double expected;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const StrengthCase& c, std::ostream* os) { *os << c.hole; }
 
 class PreflopStrength : public ::testing::TestWithParam<StrengthCase> {};
 
@@ -70,6 +74,8 @@ struct FeatureCase {
   double strength;
   double draw;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const FeatureCase& c, std::ostream* os) { *os << c.name << " (" << c.hole << " on " << c.board << ")"; }
 
 class HandFeatures : public ::testing::TestWithParam<FeatureCase> {};
 
@@ -304,6 +310,8 @@ struct LikelihoodCase {
   const char* action;
   double expected;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const LikelihoodCase& c, std::ostream* os) { *os << c.hole << " " << c.action; }
 
 class UtgOpenLikelihood : public ::testing::TestWithParam<LikelihoodCase> {};
 

@@ -368,6 +368,14 @@ TEST_F(HistoryRead, RefusesWhatIsNotARecordAndChangesNothingOnDisk) {
   write_bytes(dir / "at_cap.json", at_cap);
   fs::create_directory(dir / "folder.json");
   ::mkfifo((dir / "pipe.json").c_str(), 0600);
+  // A whole record and then more: the bytes are not one JSON document. The parser would stop at
+  // a NUL and take what came before it.
+  write_bytes(dir / "nul_tail.json", good.dump() + std::string(1, '\0') + "garbage");
+  write_bytes(dir / "nul_only.json", good.dump() + std::string(1, '\0'));
+  write_bytes(dir / "second_document.json", good.dump() + "{}");
+  write_bytes(dir / "text_tail.json", good.dump() + " x");
+  // Whitespace after the document is still one document.
+  write_bytes(dir / "newline.json", good.dump() + "\n");
 
   const auto before = snapshot();
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -376,14 +384,18 @@ TEST_F(HistoryRead, RefusesWhatIsNotARecordAndChangesNothingOnDisk) {
       {"not_json.json", "记录格式损坏"},    {"array.json", "记录格式损坏"},
       {"number.json", "记录格式损坏"},      {"empty.json", "记录格式损坏"},
       {"deep.json", "记录格式损坏"},        {"deep_object.json", "记录格式损坏"},
+      {"nul_tail.json", "记录格式损坏"},    {"nul_only.json", "记录格式损坏"},
+      {"second_document.json", "记录格式损坏"}, {"text_tail.json", "记录格式损坏"},
   };
   for (const auto& [name, message] : cases) {
     const json result = History::read_record(dir / name);
     EXPECT_EQ(result, json({{"error", message}})) << name;
   }
-  const json read = History::read_record(dir / "at_cap.json");
-  ASSERT_TRUE(read.contains("record"));
-  EXPECT_EQ(read["record"], good);
+  for (const char* name : {"at_cap.json", "newline.json"}) {
+    const json read = History::read_record(dir / name);
+    ASSERT_TRUE(read.contains("record")) << name;
+    EXPECT_EQ(read["record"], good) << name;
+  }
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -616,10 +628,43 @@ const auto k_refusals = ::testing::Values(
     Refusal{"showdown_rank_dropped", [](json& r) { r["result"]["ranks"].erase("2"); }, "记录与规则重算结果不一致"},
     Refusal{"showdown_winner_order", [](json& r) { r["result"]["pots"][0]["eligible"] = {2, 1, 0}; }, "记录与规则重算结果不一致"},
     Refusal{"showdown_flag", [](json& r) { r["result"]["showdown"] = 1; }, "记录与规则重算结果不一致"},
-    Refusal{"not_an_object", [](json& r) { r = json::array({1}); }, "暂不支持此版本的记录"});
+    Refusal{"not_an_object", [](json& r) { r = json::array({1}); }, "暂不支持此版本的记录"},
+    // The keys a saved hand file adds must describe the deal they sit beside.
+    Refusal{"id_of_another_deal", [](json& r) { r["id"] = "QM-0000000000000000"; }, "记录与规则重算结果不一致"},
+    Refusal{"id_not_text", [](json& r) { r["id"] = 5; }, "记录与规则重算结果不一致"},
+    Refusal{"id_kept_folded_stack_edited",
+            [](json& r) {
+              r["id"] = History::hand_id(r);
+              r["starting_stacks"][1] = 99999999;  // seat 1 folds on the flop: the hand replays alike
+            },
+            "记录与规则重算结果不一致"},
+    Refusal{"id_kept_undealt_cards_swapped",
+            [](json& r) {
+              r["id"] = History::hand_id(r);
+              std::swap(r["deck"][50], r["deck"][51]);  // the hand ends on the flop
+            },
+            "记录与规则重算结果不一致"},
+    Refusal{"table_size_other", [](json& r) { r["table_size"] = 3; }, "座位数据无效"},
+    Refusal{"table_size_text", [](json& r) { r["table_size"] = "2"; }, "座位数据无效"},
+    Refusal{"six_table_size_fraction", [](json& r) { r["table_size"] = 6.5; }, "座位数据无效"});
 
 INSTANTIATE_TEST_SUITE_P(History, HistoryReplayRefuses, k_refusals,
                          [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST(HistoryReplay, AStoredIdAndSeatCountAreOptionalButMustMatchTheDeal) {
+  json record = worked_hand();
+  record["id"] = History::hand_id(record);
+  record["table_size"] = 2.0;  // read back as a double by another reader
+  EXPECT_TRUE(History::replay(through_text(record)).ok());
+  // The same two edits of the deal replay cleanly without an id to hold them against, and are
+  // refused with it: the id is what shows them.
+  json edited = worked_hand();
+  edited["starting_stacks"][1] = 99999999;
+  std::swap(edited["deck"][50], edited["deck"][51]);
+  EXPECT_EQ(History::verify(edited), "");
+  edited["id"] = record["id"];
+  EXPECT_EQ(History::verify(edited), "记录与规则重算结果不一致");
+}
 
 TEST(HistoryReplay, NumbersStoredAsWholeDoublesAreAccepted) {
   json record = worked_hand();
@@ -670,15 +715,32 @@ TEST(HistoryFuzz, DamagedHandFilesAlwaysGiveAMessage) {
       "暂不支持此版本的记录", "座位数据无效", "筹码数据无效", "盲注数据无效", "盲注大小无效", "牌局编号无效",
       "牌堆数据无效", "操作记录无效", "操作格式损坏", "下注格式损坏", "未知操作", "记录尚未完成",
       "记录与规则重算结果不一致", "牌堆必须包含 52 张不同的有效牌", "至少需要两名有筹码的玩家", "庄家座位无效"};
+  // Hand files as saved, so damage can also reach the id and the seat count, or make them
+  // disagree with the deal.
   std::vector<std::string> sources;
-  for (std::uint64_t seed : {1ULL, 2ULL, 3ULL}) sources.push_back(play_live({300, 500, 200, 800, 1000, 90}, seed).record.dump());
-  sources.push_back(worked_hand().dump());
+  const auto as_saved = [](json record) {
+    record["id"] = History::hand_id(record);
+    record["table_size"] = record["starting_stacks"].size();
+    return record.dump();
+  };
+  for (std::uint64_t seed : {1ULL, 2ULL, 3ULL}) sources.push_back(as_saved(play_live({300, 500, 200, 800, 1000, 90}, seed).record));
+  sources.push_back(as_saved(worked_hand()));
 
   Rng rng(20240601);
-  int read_refused = 0, replay_refused = 0;
-  for (int round = 0; round < 3000; ++round) {
+  int read_refused = 0, replay_refused = 0, tails = 0, id_mismatches = 0;
+  for (int round = 0; round < 3500; ++round) {
     std::string bytes = sources[static_cast<std::size_t>(rng.below(static_cast<int>(sources.size())))];
-    if (rng.below(3) == 0) {
+    const int kind = rng.below(7);
+    if (kind == 0) {
+      // Bytes after the whole document: a NUL and anything, or anything that is not a blank.
+      std::string tail = rng.below(2) == 0 ? std::string(1, '\0') : std::string(1, "x{[\"1,"[rng.below(6)]);
+      for (int i = rng.below(8); i > 0; --i) tail.push_back(static_cast<char>(rng.below(256)));
+      write_bytes(dir / "damaged.json", bytes + tail);
+      ASSERT_EQ(History::read_record(dir / "damaged.json"), json({{"error", "记录格式损坏"}})) << round;
+      ++tails;
+      continue;
+    }
+    if (kind <= 2) {
       bytes.resize(static_cast<std::size_t>(rng.below(static_cast<int>(bytes.size()))));
     } else {
       const int flips = 1 + rng.below(4);
@@ -695,9 +757,19 @@ TEST(HistoryFuzz, DamagedHandFilesAlwaysGiveAMessage) {
       ++read_refused;
       continue;
     }
-    ASSERT_TRUE(read["record"].is_object());
-    (void)History::hand_id(read["record"]);
-    const std::string verdict = History::verify(read["record"]);
+    const json& record = read["record"];
+    ASSERT_TRUE(record.is_object());
+    const std::string recomputed = History::hand_id(record);
+    const bool id_differs = record.contains("id") && record["id"] != recomputed;
+    const std::string verdict = History::verify(record);
+    // An accepted file's id and seat count always describe its deal.
+    if (verdict.empty()) {
+      ASSERT_FALSE(id_differs) << record.dump();
+      if (record.contains("table_size")) {
+        ASSERT_EQ(record["table_size"], record["starting_stacks"].size());
+      }
+    }
+    if (id_differs && verdict == "记录与规则重算结果不一致") ++id_mismatches;
     if (!verdict.empty()) {
       const bool known = replay_messages.count(verdict) || verdict.starts_with("无法重建牌局：");
       ASSERT_TRUE(known) << verdict;
@@ -717,6 +789,8 @@ TEST(HistoryFuzz, DamagedHandFilesAlwaysGiveAMessage) {
   // Both kinds of refusal are reached, so the loop exercises the replay's checks, not just the parser.
   EXPECT_GT(read_refused, 100);
   EXPECT_GT(replay_refused, 100);
+  EXPECT_GT(tails, 100);
+  EXPECT_GT(id_mismatches, 0);
   fs::remove_all(dir);
 }
 

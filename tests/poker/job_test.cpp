@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "poker/range_model.h"
@@ -36,6 +38,8 @@ struct BudgetCase {
   std::int64_t budget_us;
   int steps;  // the steps run_for must take
 };
+// Failures name the case, not its bytes.
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
 
 class JobRunFor : public ::testing::TestWithParam<BudgetCase> {};
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "poker/sizing.h"
@@ -105,6 +107,8 @@ struct EnterCase {
   double probability;
   double tolerance;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << "seat " << c.seat << " " << c.hole << " " << c.position; }
 
 class UnopenedPotEntry : public SixSeatPreflop, public ::testing::WithParamInterface<EnterCase> {};
 
@@ -250,6 +254,8 @@ struct DrawCase {
   const char* board;
   double draw;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
 class PrivateDraw : public ::testing::TestWithParam<DrawCase> {};
 

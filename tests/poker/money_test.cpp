@@ -1,5 +1,7 @@
 #include "poker/money.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -10,6 +12,8 @@ struct MoneyCase {
   bool use_bb;
   std::string money, grouped;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const MoneyCase& c, std::ostream* os) { *os << c.chips << (c.use_bb ? " chips in BB" : " chips"); }
 
 class MoneyText : public ::testing::TestWithParam<MoneyCase> {};
 

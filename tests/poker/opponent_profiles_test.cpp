@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "poker/rng.h"
@@ -38,6 +40,8 @@ struct EntryCase {
   json entry;
   OpponentProfile expected;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileEntry : public ::testing::TestWithParam<EntryCase> {};
 

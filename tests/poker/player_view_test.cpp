@@ -1,5 +1,7 @@
 // Player views and hand records: what each seat may see (never another seat's hidden cards), the
 // exact shape of a view, and records that survive a JSON write and read and still replay.
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -28,6 +30,8 @@ struct HandCase {
   std::vector<Step> steps;  // the whole hand
   bool showdown;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const HandCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerViewHiding : public ::testing::TestWithParam<HandCase> {};
 
@@ -199,6 +203,8 @@ struct Tamper {
   std::string name;
   void (*edit)(json& record);
 };
+// Failures name the case, not its bytes.
+void PrintTo(const Tamper& c, std::ostream* os) { *os << c.name; }
 
 class HandRecordTamper : public ::testing::TestWithParam<Tamper> {};
 

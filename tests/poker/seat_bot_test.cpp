@@ -54,6 +54,31 @@ TEST(SeatBot, MakeSeatBotIsTheBuiltInOpponentWithItsSeedStyleAndLevel) {
   }
 }
 
+// Settings saved mid-hand reach the seat's player in place: from its next decision it plays as a
+// player of the new style and level would with the same random state.
+TEST(SeatBot, ANewProfileGovernsTheNextDecisionAndKeepsTheRandomState) {
+  auto changed = make_seat_bot(5, 0, 1);
+  Table table(std::vector<int>(3, 1000), 5, 10, 42);
+  ASSERT_EQ(table.start_hand(), "");
+  const PlayerView opening = table.view_for(table.actor);
+  ASSERT_EQ(table.act(table.actor, changed->choose(opening)), "");
+  // The state the reference starts from: a bot of the old profile after that one decision.
+  LocalBot reference(5, 0, 1);
+  reference.choose(opening);
+  changed->set_profile(2, 0);
+  reference.style = 2;
+  reference.difficulty = 0;
+  EXPECT_EQ(changed->style_name(), "入门 · 偏激进");
+  for (int step = 0; step < 200 && table.phase != Phase::Complete; ++step) {
+    const PlayerView view = table.view_for(table.actor);
+    const Decision decision = changed->choose(view);
+    ASSERT_EQ(decision, reference.choose(view)) << step;
+    ASSERT_EQ(table.act(table.actor, decision), "");
+  }
+  changed->set_profile(9, -3);
+  EXPECT_EQ(changed->style_name(), "入门 · 偏激进");
+}
+
 TEST(LocalSeatBot, EveryDecisionIsAcceptedByTheTable) {
   for (int seed = 0; seed < 6; ++seed) {
     LocalSeatBot bot(seed, seed % 3, seed / 2 % 3);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "poker/rng.h"
@@ -31,6 +33,8 @@ struct ClampCase {
   int min_to, max_to;
   int expected;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.name; }
 
 class SizingClamp : public ::testing::TestWithParam<ClampCase> {};
 

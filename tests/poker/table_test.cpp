@@ -3,6 +3,8 @@
 // movement after a bust, and refusals that must leave the table exactly as it was.
 #include "poker/table.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +136,8 @@ struct DealCase {
   std::vector<int> stacks;
   int button;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const DealCase& c, std::ostream* os) { *os << c.name; }
 
 class TableDealing : public ::testing::TestWithParam<DealCase> {};
 
@@ -268,6 +272,8 @@ struct ReopenCase {
   std::vector<Step> steps;
   LegalActions expected;  // A's legal set when the action is back on A
 };
+// Failures name the case, not its bytes.
+void PrintTo(const ReopenCase& c, std::ostream* os) { *os << c.name; }
 
 class TableReopening : public ::testing::TestWithParam<ReopenCase> {};
 
@@ -422,6 +428,8 @@ struct RankCase {
   std::array<Card, 2> hole;  // seat 0's cards; seat 1 holds 2h 3d
   std::vector<Card> board;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const RankCase& c, std::ostream* os) { *os << c.name; }
 
 class TableShowdownRanks : public ::testing::TestWithParam<RankCase> {};
 
@@ -468,6 +476,8 @@ struct SplitCase {
   std::vector<int> winners;  // in payout order from the button's left
   std::vector<int> shares;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class TableSplitPots : public ::testing::TestWithParam<SplitCase> {};
 
@@ -533,6 +543,8 @@ struct BustCase {
   int busted;
   int next_button, next_small_blind, next_big_blind;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const BustCase& c, std::ostream* os) { *os << c.name; }
 
 class TableBustRotation : public ::testing::TestWithParam<BustCase> {};
 
@@ -593,6 +605,8 @@ struct StartRefusal {
   std::vector<int> deck;
   std::string message;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const StartRefusal& c, std::ostream* os) { *os << c.name; }
 
 std::vector<int> ordered_deck() {
   std::vector<int> deck(52);
@@ -669,6 +683,8 @@ struct ActRefusal {
   int amount;
   std::string message;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const ActRefusal& c, std::ostream* os) { *os << c.name; }
 
 class TableActRefusal : public ::testing::TestWithParam<ActRefusal> {};
 

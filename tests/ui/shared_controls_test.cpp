@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -246,6 +248,8 @@ struct SheetCase {
   int keyboard;
   QRect expected;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.sheet.width() << "x" << c.sheet.height() << " preferred " << c.preferred << " keyboard " << c.keyboard; }
 
 class SheetGeometry : public ::testing::TestWithParam<SheetCase> {};
 

@@ -1,5 +1,7 @@
 #include "ui/table_layout.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "poker/rng.h"
@@ -16,6 +18,8 @@ struct SeatCase {
   int seats;
   std::vector<QPointF> expected;  // seats 1..n-1
 };
+// Failures name the case, not its bytes.
+void PrintTo(const SeatCase& c, std::ostream* os) { *os << c.seats << " seats"; }
 
 class SeatPositions : public ::testing::TestWithParam<SeatCase> {};
 

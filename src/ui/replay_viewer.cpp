@@ -1,0 +1,481 @@
+#include "ui/replay_viewer.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "poker/training_store.h"
+#include "ui/card_view.h"
+#include "ui/style.h"
+#include "ui/table_view.h"
+#include "ui/unit_switch.h"
+
+namespace qm {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// One card face of the analysis panel's context row.
+class CardPicture final : public QWidget {
+ public:
+  explicit CardPicture(QWidget* parent) : QWidget(parent) { setFixedSize(40, 56); }
+  void set_card(int card) {
+    card_ = card;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    CardArt::paint_card(painter, QRectF(rect()).adjusted(1, 1, -1, -1), card_, false);
+  }
+
+ private:
+  int card_ = CardArt::EMPTY;
+};
+
+}  // namespace
+
+CoachPortrait::CoachPortrait(QWidget* parent) : QAbstractButton(parent) {
+  setFixedSize(72, 78);
+  setCursor(Qt::PointingHandCursor);
+  setToolTip(QStringLiteral("牌桌教练：查看这一步"));
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void CoachPortrait::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  // A round portrait on a brass ring, the caption plate below it.
+  const QRectF face(6, 2, 60, 60);
+  p.setPen(QPen(UI::BRASS, hasFocus() ? 3.0 : 2.0));
+  QRadialGradient glow(face.center() - QPointF(8, 10), 44);
+  glow.setColorAt(0, UI::GREEN.lighter(130));
+  glow.setColorAt(1, UI::PANEL);
+  p.setBrush(glow);
+  p.drawEllipse(face);
+  // Head and shoulders.
+  p.setPen(Qt::NoPen);
+  p.setBrush(UI::alpha(UI::TEXT, isDown() ? 200 : 235));
+  p.drawEllipse(QRectF(face.center().x() - 11, face.top() + 12, 22, 22));
+  QPainterPath shoulders;
+  shoulders.moveTo(face.left() + 12, face.bottom() - 6);
+  shoulders.cubicTo(face.left() + 14, face.top() + 36, face.right() - 14, face.top() + 36, face.right() - 12,
+                    face.bottom() - 6);
+  shoulders.closeSubpath();
+  p.drawPath(shoulders);
+  const QRectF plate(8, 58, 56, 18);
+  p.setBrush(UI::alpha(UI::SHADOW, 170));
+  p.setPen(QPen(UI::alpha(UI::GOLD, 160), 1));
+  p.drawRoundedRect(plate, 9, 9);
+  p.setPen(UI::GOLD);
+  p.setFont(UI::font(12, true));
+  p.drawText(plate, Qt::AlignCenter, QStringLiteral("教练"));
+}
+
+ReplayViewer::ReplayViewer(QWidget* parent) : Screen(Navigation::Overlay::Review, parent) {
+  setObjectName("review");
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, UI::BACKGROUND);
+  setPalette(palette);
+  timer_.setInterval(ReplayRules::PLAYBACK_MS);
+  connect(&timer_, &QTimer::timeout, this, &ReplayViewer::advance_playback);
+
+  layout_ = new QVBoxLayout(this);
+  layout_->setSpacing(6);
+
+  // Header: back to the list, the unit switch, tools and close; the title on its own line below.
+  header_ = new QHBoxLayout;
+  auto* header = header_;
+  header->setSpacing(8);
+  back_ = UI::button(QStringLiteral("‹ 列表"), {}, UI::BUTTON, 40, this);
+  back_->setEnabled(false);
+  back_->setToolTip(QStringLiteral("历史列表暂未开放"));
+  header->addWidget(back_);
+  header->addStretch(1);
+  units_ = new UnitSwitch(this);
+  header->addWidget(units_);
+  tools_ = UI::button(QStringLiteral("工具"), {}, UI::BUTTON, 40, this);
+  tools_->setEnabled(false);
+  tools_->setToolTip(QStringLiteral("复盘工具暂未开放"));
+  header->addWidget(tools_);
+  close_ = UI::button(QString::fromUtf8(ReplayRules::DEFAULT_CLOSE), [this] { close(); }, UI::BUTTON, 40, this);
+  header->addWidget(close_);
+  layout_->addLayout(header);
+  title_ = UI::label(QString(), 22, UI::TEXT, false, this);
+  title_->setFont(UI::font(22, true));
+  title_->setWordWrap(false);
+  layout_->addWidget(title_);
+  record_line_ = UI::label(QString(), 13, UI::MUTED, false, this);
+  record_line_->setWordWrap(false);
+  layout_->addWidget(record_line_);
+
+  table_ = new TableView(this);
+  table_->set_portrait(true);
+  layout_->addWidget(table_, 1);
+
+  position_ = UI::label(QString(), 15, UI::MUTED, true, this);
+  position_->setWordWrap(false);
+  layout_->addWidget(position_);
+  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_->setMinimum(0);
+  slider_->setPageStep(1);
+  slider_->setMinimumHeight(32);
+  layout_->addWidget(slider_);
+
+  transport_ = new QWidget(this);
+  auto* row = new QGridLayout(transport_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setHorizontalSpacing(6);
+  previous_ = UI::button(QString(), [this] { seek(index_ - 1); }, UI::BUTTON, 46, transport_);
+  play_ = UI::button(QString::fromUtf8(ReplayRules::PLAY), [this] { toggle_playback(); }, UI::BUTTON, 46, transport_);
+  next_ = UI::button(QString(), [this] { seek(index_ + 1); }, UI::BUTTON, 46, transport_);
+  own_ = UI::button(QString(), [this] { next_decision(); }, UI::GREEN, 46, transport_);
+  streets_ = new QComboBox(transport_);
+  streets_->setMinimumHeight(46);
+  for (Phase phase : ReplayRules::PHASES) streets_->addItem(qs(ReplayRules::phase_label(phase)));
+  // The step arrows are narrow; the own-decision label and the picker need the room.
+  const std::array<QWidget*, 5> cells = {previous_, play_, next_, own_, streets_};
+  const std::array<int, 5> stretch = {2, 3, 2, 4, 4};
+  for (int column = 0; column < 5; ++column) {
+    cells[static_cast<std::size_t>(column)]->setMinimumWidth(0);
+    row->addWidget(cells[static_cast<std::size_t>(column)], 0, column);
+    row->setColumnStretch(column, stretch[static_cast<std::size_t>(column)]);
+  }
+  layout_->addWidget(transport_);
+
+  // Floating over the table: the coach portrait, and the analysis panel it opens.
+  portrait_button_ = new CoachPortrait(this);
+  connect(portrait_button_, &QAbstractButton::clicked, this, [this] { select_panel(!analysis_selected_); });
+  panel_ = UI::panel(UI::alpha(UI::PANEL, 245), 14, 12, this);
+  auto* panel_layout = static_cast<QVBoxLayout*>(panel_->layout());
+  panel_layout->setContentsMargins(14, 10, 14, 12);
+  panel_layout->setSpacing(8);
+  auto* panel_header = new QHBoxLayout;
+  auto* panel_title = UI::label(QString::fromUtf8(ReplayRules::PANEL_TITLE), 17, UI::GOLD, false, panel_);
+  panel_title->setFont(UI::font(17, true));
+  panel_header->addWidget(panel_title, 1);
+  collapse_ = UI::button(QStringLiteral("收起"), [this] { select_panel(false); }, UI::BUTTON, 36, panel_);
+  panel_header->addWidget(collapse_);
+  panel_layout->addLayout(panel_header);
+  event_line_ = UI::label(QString(), 15, UI::TEXT, false, panel_);
+  event_line_->setWordWrap(true);
+  event_line_->hide();
+  panel_layout->addWidget(event_line_);
+  context_ = new QWidget(panel_);
+  auto* context_layout = new QHBoxLayout(context_);
+  context_layout->setContentsMargins(0, 0, 0, 0);
+  context_layout->setSpacing(6);
+  for (QWidget*& picture : context_cards_) {
+    picture = new CardPicture(context_);
+    context_layout->addWidget(picture);
+  }
+  context_layout->addSpacing(6);
+  context_layout->addWidget(UI::label(QStringLiteral("你的底牌 · 轮到你行动"), 15, UI::TEXT, false, context_), 1);
+  panel_layout->addWidget(context_);
+  analyse_ = UI::button(QStringLiteral("分析这个决策"), {}, UI::BUTTON, 44, panel_);
+  analyse_->setEnabled(false);
+  panel_layout->addWidget(analyse_);
+  analyse_note_ = UI::label(QStringLiteral("决策分析暂未开放：这里先显示牌面、行动与座位详情。"), 14, UI::MUTED, false, panel_);
+  analyse_note_->setWordWrap(true);
+  panel_layout->addWidget(analyse_note_);
+  panel_layout->addStretch(1);
+  panel_->hide();
+  portrait_button_->hide();
+
+  connect(units_, &UnitSwitch::item_selected, this, [this](int item) {
+    set_units(item == 1);
+    emit units_changed(use_bb_);
+  });
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) { seek(value); });
+  connect(streets_, qOverload<int>(&QComboBox::activated), this, &ReplayViewer::choose_street);
+  connect(table_, &TableView::seat_selected, this, &ReplayViewer::show_seat);
+
+  set_portrait(true);
+  render_frame();
+}
+
+ReplayViewer::~ReplayViewer() = default;
+
+void ReplayViewer::set_table_preferences(int felt, bool four_color, bool motion) {
+  table_->set_preferences(felt, four_color, motion);
+}
+
+QWidget* ReplayViewer::default_control() const { return close_; }
+
+void ReplayViewer::open_replay(History::ReplayResult rebuilt, bool bb) {
+  // 1–2. A new opening; live mode ends.
+  ++ai_context_generation_;
+  stop_playback();
+  live_mode_ = false;
+  auto replay = std::make_shared<const History::ReplayResult>(std::move(rebuilt));
+  static const nlohmann::json no_record = nlohmann::json::object();
+  const nlohmann::json& record = replay->record ? *replay->record : no_record;
+  // 3. The tools (not available yet) show where they belong.
+  tools_->show();
+  // 4. The store learns this hand has been seen.
+  const std::string id = History::hand_id(record);
+  if (store_) store_->seen(id);
+  // 5. Short form; the record id line.
+  expanded_details_ = false;
+  record_line_->setText(QStringLiteral("ID ") + qs(id));
+  record_line_->show();
+  // 6. The unit.
+  use_bb_ = bb;
+  units_->select(bb ? 1 : 0);
+  // 7. The frames and the replay page.
+  frames_ = ReplayFrames::stored(std::move(replay));
+  back_->show();
+  position_->show();
+  slider_->show();
+  transport_->show();
+  // 8. The title.
+  const auto stacks = record.find("starting_stacks");
+  const int seats = stacks != record.end() && stacks->is_array() ? static_cast<int>(stacks->size()) : 0;
+  const auto hand = record.find("hand");
+  title_->setText(qs(ReplayRules::title(seats, hand != record.end() && hand->is_number() ? hand->get<int>() : 0)));
+  close_->setText(QString::fromUtf8(ReplayRules::DEFAULT_CLOSE));
+  // 9. Panel closed, shown, first frame.
+  analysis_selected_ = false;
+  show();
+  index_ = -1;
+  seek(0);
+}
+
+void ReplayViewer::open_live(const PlayerView& view, bool bb) {
+  // 1–2. A new opening in live mode, long form, no tools and no record id.
+  ++ai_context_generation_;
+  stop_playback();
+  tools_->hide();
+  live_mode_ = true;
+  expanded_details_ = true;
+  record_line_->hide();
+  // 3. Unit, the single frame, no back button.
+  use_bb_ = bb;
+  units_->select(bb ? 1 : 0);
+  frames_ = ReplayFrames::live(view);
+  back_->hide();
+  position_->hide();
+  slider_->hide();
+  transport_->hide();
+  // 4. The title.
+  title_->setText(QString::fromUtf8(ReplayRules::LIVE_TITLE));
+  close_->setText(QString::fromUtf8(ReplayRules::DEFAULT_CLOSE));
+  // 5. Panel open, shown, the frame.
+  analysis_selected_ = true;
+  show();
+  index_ = -1;
+  seek(0);
+  close_->setFocus(Qt::OtherFocusReason);
+}
+
+void ReplayViewer::seek(int value, bool stop) {
+  if (frames_.empty()) return;
+  if (stop) stop_playback();
+  const int last = static_cast<int>(frames_.size()) - 1;
+  index_ = std::clamp(value, 0, last);
+  render_frame();
+}
+
+void ReplayViewer::next_decision() {
+  if (frames_.empty() || live_mode_) return;
+  if (const auto found = ReplayRules::next_decision(frames_, static_cast<std::size_t>(index_))) {
+    seek(static_cast<int>(*found));
+  }
+}
+
+void ReplayViewer::choose_street(int item) {
+  if (frames_.empty() || item < 0 || item >= static_cast<int>(ReplayRules::PHASES.size())) return;
+  const auto found = ReplayRules::first_of_phase(frames_, ReplayRules::PHASES[static_cast<std::size_t>(item)]);
+  if (!found) {
+    // No frame in that phase: the picker goes back to the current frame's phase.
+    const QSignalBlocker quiet(streets_);
+    streets_->setCurrentIndex(ReplayRules::phase_item(frames_.phase(static_cast<std::size_t>(index_))));
+    return;
+  }
+  seek(static_cast<int>(*found));
+}
+
+void ReplayViewer::toggle_playback() {
+  if (playing()) {
+    stop_playback();
+    return;
+  }
+  if (frames_.empty() || live_mode_) return;
+  if (index_ + 1 >= static_cast<int>(frames_.size())) seek(0);
+  timer_.start();
+  play_->setText(qs(ReplayRules::labels(portrait_).pause));
+}
+
+void ReplayViewer::advance_playback() {
+  if (frames_.empty()) {
+    stop_playback();
+    return;
+  }
+  seek(index_ + 1, false);
+  if (ReplayRules::playback_halts_at(frames_, static_cast<std::size_t>(index_))) stop_playback();
+}
+
+void ReplayViewer::stop_playback() {
+  timer_.stop();
+  play_->setText(QString::fromUtf8(ReplayRules::PLAY));
+}
+
+void ReplayViewer::show_seat(int id) {
+  if (frames_.empty()) return;
+  stop_playback();
+  const auto& seats = table_->seat_nodes();
+  const auto node = std::find_if(seats.begin(), seats.end(), [id](const SeatScene& s) { return s.id == id; });
+  const PlayerView& view = table_->last_view();
+  if (node == seats.end() || id < 0 || id >= static_cast<int>(view.seats.size())) return;
+  event_line_->setText(qs(ReplayRules::seat_detail(node->tooltip.toStdString(), view.seats[id].hole)));
+  event_line_->show();
+  select_panel(true);
+}
+
+void ReplayViewer::select_panel(bool open) {
+  analysis_selected_ = open;
+  if (open) stop_playback();
+  apply_panel_visibility();
+}
+
+void ReplayViewer::apply_panel_visibility() {
+  const bool page = !frames_.empty();
+  panel_->setVisible(page && analysis_selected_);
+  portrait_button_->setVisible(page && !analysis_selected_);
+  place_floating();
+  if (panel_->isVisible()) panel_->raise();
+  if (portrait_button_->isVisible()) portrait_button_->raise();
+}
+
+void ReplayViewer::set_units(bool bb) {
+  use_bb_ = bb;
+  units_->select(bb ? 1 : 0);
+  if (!frames_.empty()) render_frame();
+}
+
+void ReplayViewer::set_portrait(bool value) {
+  portrait_ = value;
+  const int margin = value ? 12 : 20;
+  layout_->setContentsMargins(margin, margin, margin, margin);
+  table_->set_portrait(value);
+  // Portrait puts the title on its own line under the header; the wide layout keeps it in the header.
+  title_->setFont(UI::font(value ? 22 : 26, true));
+  header_->removeWidget(title_);
+  layout_->removeWidget(title_);
+  if (value) layout_->insertWidget(1, title_);
+  else header_->insertWidget(1, title_, 1);
+  apply_labels();
+  apply_panel_visibility();
+}
+
+void ReplayViewer::apply_labels() {
+  const ReplayRules::Labels labels = ReplayRules::labels(portrait_);
+  own_->setText(qs(labels.own_decision));
+  previous_->setText(qs(labels.previous));
+  previous_->setToolTip(qs(labels.previous_tip));
+  next_->setText(qs(labels.next));
+  next_->setToolTip(qs(labels.next_tip));
+  back_->setText(qs(labels.back));
+  play_->setText(playing() ? qs(labels.pause) : QString::fromUtf8(ReplayRules::PLAY));
+}
+
+void ReplayViewer::back_action() {
+  // The tools and notes sheets do not exist yet; the panel first, then the screen.
+  if (analysis_selected_ && !frames_.empty()) {
+    select_panel(false);
+    return;
+  }
+  close();
+}
+
+void ReplayViewer::close() {
+  stop_playback();
+  hide();
+  emit closed();
+}
+
+void ReplayViewer::render_frame() {
+  const bool any = !frames_.empty();
+  const std::size_t at = static_cast<std::size_t>(std::max(index_, 0));
+  const ReplayRules::Transport t = ReplayRules::transport(frames_, at, live_mode_);
+  // Seat details show until the next render.
+  event_line_->hide();
+  if (!any) {
+    apply_panel_visibility();
+    return;
+  }
+  // 2–4. A copy of the frame's view, with the opponents of the moment, drawn in the current unit.
+  PlayerView view = frames_.view(at);
+  const nlohmann::json* record = frames_.record();
+  if (record) ReplayRules::apply_profiles(view, *record, frames_.event_count(at));
+  table_->update_table(view, use_bb_, false);
+  // 5. The position line.
+  const QString line = qs(ReplayRules::position_line(at, frames_.size(), ReplayRules::description(frames_, at, use_bb_)));
+  position_->setText(line);
+  position_->setToolTip(line);
+  // 6. Table talk pinned to this moment.
+  if (record) table_->sync_speech(ReplayRules::dialogue_lines(*record, frames_.event_count(at)), true);
+  else table_->clear_speech();
+  // 7. The slider, set without seeking.
+  {
+    const QSignalBlocker quiet(slider_);
+    slider_->setMaximum(t.slider_maximum);
+    slider_->setValue(index_);
+  }
+  slider_->setEnabled(t.slider);
+  // 8. Transport.
+  previous_->setEnabled(t.previous);
+  next_->setEnabled(t.next);
+  play_->setEnabled(t.play);
+  own_->setEnabled(t.own_decision);
+  streets_->setEnabled(t.streets);
+  if (auto* model = qobject_cast<QStandardItemModel*>(streets_->model())) {
+    for (int item = 0; item < model->rowCount(); ++item) model->item(item)->setEnabled(t.street_items[item]);
+  }
+  {
+    const QSignalBlocker quiet(streets_);
+    streets_->setCurrentIndex(t.street);
+  }
+  // 9. The context row: only at a decision of seat 0.
+  const bool hero = ReplayRules::hero_decision(frames_, at);
+  context_->setVisible(hero);
+  for (std::size_t c = 0; c < context_cards_.size(); ++c) {
+    const bool known = hero && c < view.seats[0].hole.size();
+    static_cast<CardPicture*>(context_cards_[c])->set_card(known ? view.seats[0].hole[c] : CardArt::EMPTY);
+  }
+  // 10. The analysis is not available yet; its button stays disabled.
+  analyse_->setEnabled(false);
+  apply_panel_visibility();
+}
+
+void ReplayViewer::place_floating() {
+  const QRect table = table_->geometry();
+  const int board_bottom = table.y() + table_->board_row().bottom();
+  const ReplayRules::Placement at = ReplayRules::placement({table.x(), table.y(), table.width(), table.height()},
+                                                           board_bottom, width(), expanded_details_);
+  portrait_button_->move(at.portrait.x, at.portrait.y);
+  panel_->setGeometry(at.panel.x, at.panel.y, at.panel.width, at.panel.height);
+}
+
+void ReplayViewer::resizeEvent(QResizeEvent* event) {
+  Screen::resizeEvent(event);
+  place_floating();
+}
+
+}  // namespace qm
