@@ -94,23 +94,7 @@ json decode(std::string_view body) {
   // Replies nest a few levels. A deeper body is refused before parsing: copying or comparing a
   // value recurses once per level, and a hostile reply of a few hundred kilobytes of brackets
   // would exhaust the stack.
-  int depth = 0;
-  bool in_text = false;
-  for (std::size_t at = 0; at < body.size(); ++at) {
-    const char c = body[at];
-    if (in_text) {
-      if (c == '\\')
-        ++at;
-      else if (c == '"')
-        in_text = false;
-    } else if (c == '"') {
-      in_text = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > MAX_DEPTH) return json(json::value_t::discarded);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
+  if (!Store::nesting_within(body, MAX_DEPTH)) return json(json::value_t::discarded);
   return json::parse(body.begin(), body.end(), nullptr, false);
 }
 

@@ -15,14 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const json k_null;
+using Store::field;
 
-// The value under key, or null when the object lacks it (or is no object): never inserts, never throws.
-const json& field(const json& object, std::string_view key) {
-  if (!object.is_object()) return k_null;
-  const auto it = object.find(key);
-  return it == object.end() ? k_null : *it;
-}
+const json k_null;
 
 // Non-throwing compact writer: texts that are not UTF-8 are written with replacement characters
 // instead of raising a type error.
@@ -42,27 +37,6 @@ bool hand_file_name(std::string_view name) {
   return name.find_first_of(std::string_view("/\\\0:", 4)) == std::string_view::npos;
 }
 
-// Bracket depth of a JSON text, ignoring brackets inside strings. Exact for valid JSON; for
-// invalid JSON the parser refuses it anyway.
-bool nesting_within(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
 
 json read_error(const char* message) { return {{"error", message}}; }
 
@@ -342,7 +316,7 @@ json read_record(const fs::path& path) {
   // so a record with a tail of garbage behind a NUL would pass. JSON text never holds a raw NUL
   // (not in strings, not between tokens), so any NUL means the bytes are not one JSON document.
   if (text.find('\0') != std::string::npos) return read_error("记录格式损坏");
-  if (!nesting_within(text, MAX_DEPTH)) return read_error("记录格式损坏");
+  if (!Store::nesting_within(text, MAX_DEPTH)) return read_error("记录格式损坏");
   json parsed = json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return read_error("记录格式损坏");
   return {{"record", std::move(parsed)}};

@@ -13,13 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-const json k_null;
-
-const json& field(const json& object, std::string_view key) {
-  if (!object.is_object()) return k_null;
-  const auto it = object.find(key);
-  return it == object.end() ? k_null : *it;
-}
+using Store::field;
 
 int as_int(const json& value) { return static_cast<int>(Store::integer_value(value)); }
 

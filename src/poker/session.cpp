@@ -12,13 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const json k_null;
-
-const json& field(const json& object, std::string_view key) {
-  if (!object.is_object()) return k_null;
-  const auto it = object.find(key);
-  return it == object.end() ? k_null : *it;
-}
+using Store::field;
 
 // Digits and "-" only, 1 to 80 characters: the form session ids are made in, and safe inside a
 // hand file's name.

@@ -242,6 +242,33 @@ bool is_temporary_name(std::string_view name) {
 
 std::error_code write_file(const fs::path& path, std::string_view bytes) { return write_to(path, bytes, false); }
 
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+const nlohmann::json& field(const nlohmann::json& object, std::string_view key) {
+  static const nlohmann::json null_value;
+  if (!object.is_object()) return null_value;
+  const auto it = object.find(key);
+  return it == object.end() ? null_value : *it;
+}
+
 std::error_code write_atomically(const fs::path& target, std::string_view bytes) {
   std::error_code error;
   fs::path temporary;

@@ -52,6 +52,16 @@ std::error_code write_atomically(const std::filesystem::path& target, std::strin
 // a full device can be exercised directly.
 std::error_code write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Whether a JSON text nests no deeper than `limit` brackets, counting outside strings only (exact
+// for valid JSON; invalid JSON is refused by the parser anyway). Readers check this before
+// parsing: copying or comparing a value recurses once per level, so a few hundred kilobytes of
+// brackets would otherwise exhaust the stack.
+bool nesting_within(std::string_view text, int limit);
+
+// The value under key, or null when the object lacks it (or is no object): never inserts, never
+// throws.
+const nlohmann::json& field(const nlohmann::json& object, std::string_view key);
+
 // Removes, directly inside `directory`, the regular files whose names is_temporary_name accepts
 // and whose last write is at least min_age old (a younger one may belong to a write in progress,
 // of this process or another). Returns how many were removed; a missing directory removes none.

@@ -18,13 +18,7 @@ namespace {
 // The deepest a stored value nests: a profile bank is a list of profiles holding a service.
 constexpr int MAX_VALUE_DEPTH = 8;
 
-const json k_null;
-
-const json& member(const json& object, std::string_view key) {
-  if (!object.is_object()) return k_null;
-  const auto it = object.find(key);
-  return it == object.end() ? k_null : *it;
-}
+const json& member(const json& object, std::string_view key) { return Store::field(object, key); }
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -37,27 +31,6 @@ bool valid_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
-}
-
-// Bracket depth outside strings; valid JSON nests exactly this deep.
-bool nests_within(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
 }
 
 // The ui value under its key's rule, or the default.
@@ -142,7 +115,7 @@ Parsed parse(std::string_view text) {
     const std::string_view key = trim(line.substr(0, equals));
     const std::string_view value = trim(line.substr(equals + 1));
     if (!valid_name(key)) return damaged();
-    if (!nests_within(value, MAX_VALUE_DEPTH)) continue;
+    if (!Store::nesting_within(value, MAX_VALUE_DEPTH)) continue;
     json parsed = json::parse(value, nullptr, false);
     if (parsed.is_discarded()) continue;
     out.sections[section][std::string(key)] = std::move(parsed);

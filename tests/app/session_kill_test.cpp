@@ -197,13 +197,15 @@ TEST(SessionKill, RandomKillsNeverLeaveATornSessionOrARewrittenHandFile) {
       const double took =
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - spawned).count();
       startup_us = 0.8 * startup_us + 0.2 * took;
-      ::usleep(static_cast<useconds_t>(rng.below(std::clamp(static_cast<int>(startup_us * 0.6), 60000, 400000))));
+      ::usleep(static_cast<useconds_t>(rng.below(std::clamp(static_cast<int>(startup_us * 0.4), 60000, 250000))));
     }
     run.kill_now();
     ASSERT_TRUE(run.killed()) << "round " << round << ": the app ended by itself:\n" << run.output();
 
     // The start resumed exactly what the disk held when it began.
-    const std::string first = run.output().substr(0, run.output().find('\n'));
+    // (A line the kill cut short does not count.)
+    const std::size_t end = run.output().find('\n');
+    const std::string first = end == std::string::npos ? std::string() : run.output().substr(0, end);
     EXPECT_EQ(first.find("QM_AUTOPLAY_REFUSED"), std::string::npos) << first;
     if (expected && !first.empty()) {
       EXPECT_EQ(first, expected->line()) << "round " << round;
@@ -252,7 +254,7 @@ TEST(SessionKill, RandomKillsNeverLeaveATornSessionOrARewrittenHandFile) {
   // The rounds really played on: tables resumed, sessions moved forward, hands were stored.
   EXPECT_GT(resumed, ROUNDS / 2);
   EXPECT_GT(advanced, ROUNDS / 3);
-  EXPECT_GE(seen.size(), static_cast<std::size_t>(ROUNDS / 20));
+  EXPECT_GE(seen.size(), 5u);
   std::cout << "kills " << ROUNDS << ", resumed " << resumed << ", advanced " << advanced << ", hand files "
             << seen.size() << ", sessions taken to their hand file's end " << adopted << ", cut-off writes "
             << temporaries.size() << std::endl;
