@@ -222,10 +222,9 @@ void RootWindow::build() {
   driver_ = FrameDriver::shared();
   host_ = new OverlayHost(column_, column_, driver_);
   for (Screen* screen :
-       std::initializer_list<Screen*>{home_, lobby_, dock_->bet_sheet(), menu_, info_, confirm_, settings_}) {
+       std::initializer_list<Screen*>{home_, lobby_, dock_->bet_sheet(), menu_, info_, confirm_, settings_, review_}) {
     host_->add(screen);
   }
-  host_->add(review_);
   host_->arrange(column_->rect());
   host_->coach_expanded = [this] { return coach_->expanded(); };
   connect(host_, &OverlayHost::changed, this, &RootWindow::overlays_changed);
