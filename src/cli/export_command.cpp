@@ -37,6 +37,8 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
     if (word == "--format" || word == "--out") {
       if (i + 1 >= args.size()) return word + " 缺少取值";
       const std::string& value = args[++i];
+      // A second --format or --out would silently win over the first; refuse it as the other commands do.
+      if ((word == "--out" && options.out) || (word == "--format" && options.format)) return "重复的选项：" + word;
       if (word == "--out") {
         if (value.empty()) return "--out 需要一个目录";
         options.out = value;

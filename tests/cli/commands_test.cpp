@@ -234,7 +234,8 @@ TEST_F(CliSelfplay, WritesHandFilesThatTheHistoryReplays) {
     EXPECT_EQ(record["saved_at"].get<std::string>().size(), 19u);
     // Every hand is played at the full table, the busted seats bought back in.
     for (const json& stack : record["starting_stacks"]) EXPECT_GT(stack.get<int>(), 0);
-    for (const json& event : record["events"]) saw_raise |= event["action"] == "raise";
+    // Deal and street events have no "action": a const lookup of a missing key is undefined, so ask with a default.
+    for (const json& event : record["events"]) saw_raise |= event.value("action", "") == "raise";
   }
   EXPECT_EQ(ids.size(), 40u);
   EXPECT_TRUE(saw_raise) << "the bot should do more than check and call";

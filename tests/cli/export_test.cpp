@@ -167,6 +167,8 @@ TEST_F(CliExport, RefusesABadCommandLineAndReportsAnOutputDirectoryItCannotMake)
       {"export", "--format", "phh", good[0], "--out"},
       {"export", "--format", "phh", good[0], "--out", ""},
       {"export", "--format", "phh", "--verbose", good[0]},
+      {"export", "--format", "phh", "--format", "pokerstars", good[0]},
+      {"export", "--format", "phh", "--out", "a", "--out", "b", good[0]},
   };
   for (const auto& args : bad_lines_of_args) {
     const Outcome result = run_line(args);
