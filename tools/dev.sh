@@ -48,13 +48,12 @@ case "$command" in
   test)
     install_missing
     build dev
-    # A test that fails is run once more before the suite counts it as failed: the suite starts
-    # hundreds of processes at once, and one intermittent crash under that load is still open.
-    ctest --preset dev -j "$jobs" --repeat until-pass:2
-    # The same suite once more with AddressSanitizer and UBSan; QM_SKIP_ASAN=1 skips it locally.
+    ctest --preset dev -j "$jobs"
+    # The same suite once more with AddressSanitizer, UBSan and assertions on; QM_SKIP_ASAN=1 skips
+    # it locally.
     if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
       build asan
-      LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" ctest --preset asan -j "$jobs" --repeat until-pass:2
+      LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" ctest --preset asan -j "$jobs"
     fi
     ;;
   *)
