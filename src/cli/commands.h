@@ -22,6 +22,9 @@ int run_verify(const std::vector<std::string>& args, std::ostream& out, std::ost
 // K hands at one N-seat table, every seat played by the built-in bot, each completed hand written
 // to DIR as a hand file ("FILE\tHAND-ID" per hand on out). A negative seed draws one at random
 // and names it on err. The same seed gives the same deals and actions.
+// With --model-seat M --service URL --model NAME [--wire chat|messages] seat M asks that service
+// instead (key from QUILLMERE_API_KEY); a failed or refused decision ends the run with exit 1 and
+// the reason, never with a decision made up in its place.
 int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // eval [CARD...]: "SCORE\tCATEGORY-NAME\tBEST-FIVE" for 5 to 7 cards (A♠, 10♥, As, Th, 10h).

@@ -16,7 +16,7 @@ constexpr std::string_view USAGE =
     "用法：\n"
     "  quillmere-cli verify 文件...\n"
     "  quillmere-cli selfplay --seats N --hands K --seed S --out 目录 [--depth 50|100|200] [--level 0-2] "
-    "[--style 0-2]\n"
+    "[--style 0-2] [--model-seat 座位 --service 地址 --model 模型 [--wire chat|messages]]\n"
     "  quillmere-cli eval [牌...]\n"
     "  quillmere-cli advise 文件\n"
     "  quillmere-cli export --format pokerstars|phh 文件... [--out 目录]\n"

@@ -1,7 +1,10 @@
 // selfplay: hands played headlessly by the built-in bot at every seat, written as hand files the
 // app's history opens. Everything random hangs off the one seed (the table's shuffles and each
-// seat's bot), so a seed reproduces the same deals and actions.
+// seat's bot), so a seed reproduces the same deals and actions. One seat may instead be played by
+// a model service (--model-seat); its decisions come only from the service, so a failed request or
+// a refused reply ends the run rather than letting the bot stand in.
 #include <charconv>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -10,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ai/config.h"
 #include "cli/commands.h"
+#include "cli/model_seat.h"
 #include "poker/crypto.h"
 #include "poker/hand_file.h"
 #include "poker/history.h"
@@ -38,7 +43,15 @@ struct Options {
   int depth = 100;
   int level = 1;
   int style = 0;
+  int model_seat = 0;  // 0: every seat is the bot
+  ai::ServiceSettings service;
 };
+
+constexpr std::string_view USAGE =
+    "用法：quillmere-cli selfplay --seats N --hands K --seed S --out 目录 "
+    "[--depth 50|100|200] [--level 0-2] [--style 0-2] "
+    "[--model-seat 座位 --service 地址 --model 模型 [--wire chat|messages]]"
+    "（模型座位的密钥取自环境变量 QUILLMERE_API_KEY）\n";
 
 std::optional<std::int64_t> parse_integer(const std::string& text) {
   std::int64_t value = 0;
@@ -51,6 +64,9 @@ std::optional<std::int64_t> parse_integer(const std::string& text) {
 // "" or the reason the command line is refused.
 std::string parse(const std::vector<std::string>& args, Options& options) {
   bool seats = false, hands = false, out = false;
+  std::optional<std::int64_t> model_seat;
+  std::optional<std::string> service, model;
+  std::string wire = "chat";
   // A second value for one option would silently win over the first; the line is refused instead.
   std::set<std::string> given;
   for (std::size_t i = 0; i < args.size(); i += 2) {
@@ -62,6 +78,15 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
       if (text.empty()) return "--out 需要一个目录";
       options.out = text;
       out = true;
+      continue;
+    }
+    if (flag == "--service" || flag == "--model") {
+      (flag == "--service" ? service : model) = text;
+      continue;
+    }
+    if (flag == "--wire") {
+      if (text != "chat" && text != "messages") return "--wire 必须是 chat 或 messages";
+      wire = text;
       continue;
     }
     const std::optional<std::int64_t> value = parse_integer(text);
@@ -86,11 +111,29 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
     } else if (flag == "--style") {
       if (!within(0, 2)) return "--style 必须是 0 到 2";
       options.style = static_cast<int>(*value);
+    } else if (flag == "--model-seat") {
+      if (!value) return "--model-seat 必须是整数";
+      model_seat = *value;
     } else {
       return "未知选项：" + escaped(flag);
     }
   }
   if (!seats || !hands || !options.seed || !out) return "需要 --seats、--hands、--seed 和 --out";
+  if (!model_seat) {
+    if (service || model || given.count("--wire") > 0) return "--service、--model 和 --wire 只用于 --model-seat";
+    return "";
+  }
+  // The user's seat 0 stays the bot's: a run always has someone for the model to play against.
+  if (*model_seat < 1 || *model_seat >= options.seats) {
+    return "--model-seat 必须是 1 到 " + std::to_string(options.seats - 1);
+  }
+  if (!service || !model) return "--model-seat 需要 --service 和 --model";
+  options.model_seat = static_cast<int>(*model_seat);
+  // The address and model as the services settings normalise and check them.
+  options.service = ai::Config::service(nlohmann::json{{"endpoint", *service}, {"model", *model}, {"api", wire}});
+  if (const std::string refusal = ai::Config::validate(options.service); !refusal.empty()) {
+    return (ai::Config::base_endpoint(options.service.endpoint).ok() ? "--model：" : "--service：") + refusal;
+  }
   return "";
 }
 
@@ -113,9 +156,9 @@ std::int64_t bot_seed(std::int64_t seed, int seat) {
   return static_cast<std::int64_t>(text_hash("selfplay:" + std::to_string(seed) + ":" + std::to_string(seat)) >> 1);
 }
 
-// The hand file of the completed hand, laid out as the app saves it. No seat is a model seat and
-// there is no table talk; the names are the table's own; every seat 1..n−1 has the run's level
-// and style throughout.
+// The hand file of the completed hand, laid out as the app saves it. Only the model seat, if any,
+// is marked online, and there is no table talk; the names are the table's own; every seat 1..n−1
+// has the run's level and style throughout.
 json hand_file(const Table& table, const Options& options, const std::string& saved_at) {
   const json completed = table.completed_record();
   const int others = table.seat_count() - 1;
@@ -124,6 +167,7 @@ json hand_file(const Table& table, const Options& options, const std::string& sa
   HandFile::RecordExtras extras;
   for (const Seat& seat : table.seats) extras.seat_names.push_back(seat.name);
   extras.online_seats.assign(static_cast<std::size_t>(others), false);
+  if (options.model_seat > 0) extras.online_seats[static_cast<std::size_t>(options.model_seat - 1)] = true;
   extras.difficulty = options.level;
   extras.opponents = profiles;
   extras.opponent_changes = json::array({{{"event", 0}, {"profiles", profiles}}});
@@ -143,9 +187,12 @@ std::string file_name(std::int64_t seed, int hand, int width) {
 int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options options;
   if (const std::string refusal = parse(args, options); !refusal.empty()) {
-    err << refusal << "\n用法：quillmere-cli selfplay --seats N --hands K --seed S --out 目录 "
-                      "[--depth 50|100|200] [--level 0-2] [--style 0-2]\n";
+    err << refusal << '\n' << USAGE;
     return 2;
+  }
+  if (options.model_seat > 0 && !ModelSeat::available()) {
+    err << MODEL_CLIENT_MISSING << '\n';
+    return 1;
   }
   std::int64_t seed = *options.seed;
   if (seed < 0) {
@@ -159,6 +206,17 @@ int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::o
   auto table = std::make_unique<Table>(stacks, SMALL_BLIND, BIG_BLIND, seed);
   std::vector<LocalBot> bots;
   for (int seat = 0; seat < options.seats; ++seat) bots.emplace_back(bot_seed(seed, seat), options.style, options.level);
+  std::unique_ptr<ModelSeat> model;
+  if (options.model_seat > 0) {
+    // Named as the table names the seat, with the default persona and the run's level and style.
+    const std::size_t entry = static_cast<std::size_t>(options.model_seat - 1);
+    ai::SeatSettings settings = ai::Config::seats(nlohmann::json::array())[entry];
+    settings.enabled = true;
+    settings.name = table->seats[static_cast<std::size_t>(options.model_seat)].name;
+    const char* key = std::getenv("QUILLMERE_API_KEY");
+    model = std::make_unique<ModelSeat>(options.service, key != nullptr ? key : "", settings,
+                                        OpponentProfile{options.level, options.style});
+  }
 
   for (int played = 0; played < options.hands; ++played) {
     int button = -1;  // the table's own rotation
@@ -179,12 +237,26 @@ int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     for (int step = 0; table->actor >= 0; ++step) {
       const int seat = table->actor;
-      const Decision decision = bots[static_cast<std::size_t>(seat)].choose(table->view_for(seat));
+      Decision decision;
+      if (model && seat == options.model_seat) {
+        const ModelSeat::Choice choice = model->decide(table->view_for(seat));
+        if (!choice.ok()) {
+          err << "第 " << table->hand_number << " 手，座位 " << seat << "：" << choice.error << '\n';
+          return 1;
+        }
+        decision = choice.decision;
+      } else {
+        decision = bots[static_cast<std::size_t>(seat)].choose(table->view_for(seat));
+      }
       const std::string refusal = step < MAX_ACTIONS_PER_HAND ? table->act(seat, decision) : "行动次数超出上限";
       if (!refusal.empty()) {
         err << "第 " << table->hand_number << " 手，座位 " << seat << "：" << refusal << '\n';
         return 1;
       }
+    }
+    if (model) {
+      model->hand_finished(table->view_for(options.model_seat), "selfplay-" + std::to_string(seed) + ":" +
+                                                                  std::to_string(table->hand_number));
     }
     const json record = hand_file(*table, options, local_time_text());
     const std::string name = file_name(seed, table->hand_number, width);

@@ -1,12 +1,16 @@
 // InfoSheet: the information sheet of the table screen, a drag-scrolling bottom sheet holding
 // one text: the hand log with its explanation, or one seat's details. For an opponent's
 // details its footer offers "配置这位对手", which reports the seat; the root decides where it
-// leads. InfoRules holds the texts and the rules of the sheet as plain functions.
+// leads. Below a model seat's details it can show the exchange inspector (a taller sheet); while
+// the inspector shows a request's detail page, the sheet's own text and button step aside.
+// InfoRules holds the texts and the rules of the sheet as plain functions.
 #pragma once
 
 #include <vector>
 
 #include <QString>
+
+#include <nlohmann/json.hpp>
 
 #include "poker/cards.h"
 #include "ui/bottom_sheet.h"
@@ -15,6 +19,8 @@ class QLabel;
 class QPushButton;
 
 namespace qm {
+
+class AiInspector;
 
 namespace InfoRules {
 
@@ -32,6 +38,8 @@ QString seat_heading(const QString& name);
 QString seat_details(const QString& tooltip, const QString& model, const QString& status,
                      const std::vector<Card>& visible_hole);
 int sheet_height(bool with_inspector);
+// The text with "\nAI 模型：" + model after its first line, unless empty or already there.
+QString with_model_line(const QString& text, const QString& model);
 
 }  // namespace InfoRules
 
@@ -42,9 +50,18 @@ class InfoSheet : public BottomSheet {
   explicit InfoSheet(QWidget* host);
 
   // Sets heading and text, remembers the seat (-1: none), shows or hides the configure button
-  // and opens at the given height.
+  // and opens at the given height. The inspector is hidden.
   void show_info(const QString& heading, const QString& text, int seat, bool configure_shown,
                  int height = InfoRules::HEIGHT);
+  // Called after show_info for a seat: opens the inspector below the seat's text on the seat's
+  // trace entries (oldest first) and the table's dialogue, at the taller height. model_line is the
+  // seat's model ("" for a seat the model no longer plays); the text gains "\nAI 模型：" + model
+  // unless it already names it.
+  void show_inspector(const nlohmann::json& entries, const nlohmann::json& dialogue, long long hand, bool complete,
+                      int seat, const QString& model_line);
+  void show_inspector(const nlohmann::ordered_json& entries, const nlohmann::json& dialogue, long long hand,
+                      bool complete, int seat, const QString& model_line);
+  AiInspector* inspector() const { return inspector_; }
   QString text() const;
   int seat() const { return seat_; }
   QPushButton* configure_button() const { return configure_; }
@@ -56,6 +73,8 @@ class InfoSheet : public BottomSheet {
  private:
   QLabel* text_ = nullptr;
   QPushButton* configure_ = nullptr;
+  AiInspector* inspector_ = nullptr;
+  bool configure_shown_ = false;
   int seat_ = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/opponent_editor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,6 +20,7 @@
 namespace qm {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace OpponentEditorRules {
 
@@ -73,6 +75,100 @@ QString clean_name(const QString& typed) {
 
 int clamp_seat(int seat, int count) { return std::clamp(seat, 1, std::max(1, std::clamp(count, 2, 9) - 1)); }
 
+const QString NAME_NOTE = QStringLiteral("AI 生成昵称暂未开放，可直接在上方改名。");
+
+const QString MODEL_DESCRIPTION = QStringLiteral(
+    "在线 AI：入门偏宽松与跟注，标准考虑位置和赔率，进阶尝试范围与多街规划。档位是模型的打法目标，尚未实测排序；"
+    "激进程度单独控制。");
+
+QStringList source_items() { return {QStringLiteral("本地电脑 · 无需联网"), QStringLiteral("在线 AI · 使用配置的模型")}; }
+
+QString model_roster_text(const QString& name, const OpponentProfile& profile, int default_level) {
+  const OpponentProfile resolved = Profiles::resolve(std::vector<OpponentProfile>{profile}, 1, default_level);
+  const std::string_view level = Profiles::LEVELS[static_cast<std::size_t>(std::clamp(resolved.difficulty, 0, 2))];
+  return name + QStringLiteral("\n在线 AI · ") + QString::fromUtf8(level.data(), static_cast<int>(level.size()));
+}
+
+std::pair<QStringList, int> service_items(const json& profiles, const std::string& service_id) {
+  QStringList items;
+  int selected = -1;
+  if (profiles.is_array()) {
+    for (const json& profile : profiles) {
+      if (!profile.is_object()) continue;
+      const std::string label = Store::clean_text(profile.value("label", json()), 24);
+      const json service = profile.value("service", json::object());
+      items << (label.empty() ? QStringLiteral("未命名模型") : UI::qtext(label)) + QStringLiteral(" · ") +
+                   UI::qtext(ai::Config::service(service).model);
+      if (selected < 0 && profile.value("id", std::string()) == service_id) selected = static_cast<int>(items.size()) - 1;
+    }
+  }
+  if (selected < 0) {
+    items << QStringLiteral("档案未配置，请到 AI 服务添加");
+    selected = static_cast<int>(items.size()) - 1;
+  }
+  return {items, selected};
+}
+
+std::pair<QStringList, int> identity_items(const ordered_json& companions, const std::string& companion_id) {
+  QStringList items{QStringLiteral("临时对手 · 本次开桌记忆")};
+  int selected = 0;
+  if (companions.is_object()) {
+    for (const auto& [id, companion] : companions.items()) {
+      items << UI::qtext(Store::clean_text(companion.value("name", json()), NAME_LIMIT)) + QStringLiteral(" · 长期陪练");
+      if (id == companion_id) selected = static_cast<int>(items.size()) - 1;
+    }
+  }
+  return {items, selected};
+}
+
+QString memory_line(const std::string& companion_id) {
+  if (companion_id.starts_with("new:")) return QStringLiteral("保存设置后创建陪练档案。");
+  if (companion_id.empty()) return QStringLiteral("重开桌清空记忆，连续下一手保留。");
+  return QStringLiteral("长期陪练：完成的牌局会自动更新记忆；档案在 AI 服务与陪练中管理。");
+}
+
+json companion_seat(const json& seat, const std::string& id, const json& companion) {
+  json out = seat.is_object() ? seat : json::object();
+  const std::string name = Store::clean_text(companion.value("name", json()), NAME_LIMIT);
+  if (!name.empty()) out["name"] = name;
+  out["persona"] = Store::clean_text(companion.value("persona", json()), PERSONA_LIMIT);
+  std::string service = Store::clean_text(companion.value("service_id", json()), 48);
+  out["service_id"] = service.empty() ? std::string("default") : service;
+  out["companion_id"] = id;
+  out["enabled"] = true;
+  return out;
+}
+
+OpponentProfile companion_profile(const json& companion) {
+  const auto level = [&](const char* key, int fallback) {
+    const json value = companion.is_object() ? companion.value(key, json()) : json();
+    if (!value.is_number()) return fallback;
+    const double number = value.get<double>();
+    return std::isfinite(number) ? std::clamp(static_cast<int>(number), 0, 2) : fallback;
+  };
+  return {level("difficulty", 1), level("aggression", 0)};
+}
+
+json reconcile(const json& seats, const ordered_json& before, const ordered_json& after) {
+  json out = seats;
+  if (!out.is_array()) return out;
+  for (json& seat : out) {
+    if (!seat.is_object()) continue;
+    const std::string id = seat.value("companion_id", std::string());
+    if (id.empty() || id.starts_with("new:")) continue;
+    if (!after.is_object() || !after.contains(id)) {
+      seat["companion_id"] = "";
+      continue;
+    }
+    const std::string name = Store::clean_text(after[id].value("name", json()), NAME_LIMIT);
+    const std::string old = before.is_object() && before.contains(id)
+                                ? Store::clean_text(before[id].value("name", json()), NAME_LIMIT)
+                                : std::string();
+    if (!name.empty() && name != old) seat["name"] = name;
+  }
+  return out;
+}
+
 }  // namespace OpponentEditorRules
 
 namespace R = OpponentEditorRules;
@@ -112,6 +208,16 @@ OpponentEditor::OpponentEditor(QWidget* parent) : QWidget(parent) {
   heading_ = UI::label(QString(), 19, UI::TEXT);
   column->addWidget(heading_);
 
+  column->addWidget(caption(QStringLiteral("对手来源")));
+  source_ = new QComboBox;
+  source_->addItems(R::source_items());
+  source_->setMinimumHeight(46);
+  column->addWidget(source_);
+  connect(source_, &QComboBox::activated, this, [this](int index) {
+    seat_settings()["enabled"] = index == 1;
+    edited();
+  });
+
   column->addWidget(caption(QStringLiteral("名字 · 牌桌显示")));
   name_ = new QLineEdit;
   name_->setMaxLength(R::NAME_LIMIT);
@@ -129,6 +235,79 @@ OpponentEditor::OpponentEditor(QWidget* parent) : QWidget(parent) {
   connect(name_, &QLineEdit::editingFinished, this, [this] {
     if (!drawing_) redraw();
   });
+
+  // Model seats only.
+  model_rows_ = new QWidget;
+  model_rows_->setObjectName("model_rows");
+  model_rows_->setStyleSheet(QStringLiteral("QWidget#model_rows { background: transparent; }"));
+  auto* model_column = new QVBoxLayout(model_rows_);
+  model_column->setContentsMargins(0, 0, 0, 0);
+  model_column->setSpacing(10);
+  model_column->addWidget(caption(QStringLiteral("使用的模型档案")));
+  service_ = new QComboBox;
+  service_->setMinimumHeight(46);
+  model_column->addWidget(service_);
+  connect(service_, &QComboBox::activated, this, [this](int index) {
+    if (!services_.is_array()) return;
+    int real = -1;
+    for (const json& profile : services_) {
+      if (!profile.is_object()) continue;
+      if (++real == index) {
+        seat_settings()["service_id"] = profile.value("id", std::string("default"));
+        emit selection_changed();
+        edited();
+        return;
+      }
+    }
+    redraw();  // the placeholder item changes nothing
+  });
+  model_column->addWidget(caption(QStringLiteral("身份与记忆")));
+  identity_ = new QComboBox;
+  identity_->setMinimumHeight(46);
+  model_column->addWidget(identity_);
+  connect(identity_, &QComboBox::activated, this, [this](int index) {
+    json& seat = seat_settings();
+    if (index <= 0) {
+      seat["companion_id"] = "";
+      edited();
+      return;
+    }
+    int item = 0;
+    for (const auto& [id, companion] : companions_.items()) {
+      if (++item != index) continue;
+      seat = R::companion_seat(seat, id, json(companion));
+      profiles_[static_cast<std::size_t>(selected_ - 1)] = R::companion_profile(json(companion));
+      edited();
+      return;
+    }
+  });
+  name_button_ = UI::button(R::NAME_BUTTON, {}, UI::BUTTON, 46);
+  name_button_->setEnabled(false);
+  model_column->addWidget(name_button_);
+  model_column->addWidget(UI::label(R::NAME_NOTE, 14, UI::MUTED));
+  model_column->addWidget(caption(QStringLiteral("性格与说话风格")));
+  persona_ = new QLineEdit;
+  persona_->setMaxLength(R::PERSONA_LIMIT);
+  persona_->setMinimumHeight(46);
+  model_column->addWidget(persona_);
+  connect(persona_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    seat_settings()["persona"] = ai::Config::clean(text.toStdString(), R::PERSONA_LIMIT);
+    typing_ = true;
+    edited();
+    typing_ = false;
+  });
+  connect(persona_, &QLineEdit::editingFinished, this, [this] {
+    if (!drawing_) redraw();
+  });
+  memory_ = UI::label(QString(), 14, UI::MUTED);
+  model_column->addWidget(memory_);
+  keep_ = UI::button(R::KEEP_BUTTON, {}, UI::BUTTON, 46);
+  on_tap(keep_, [this] {
+    seat_settings()["companion_id"] = "new:" + std::to_string(selected_);
+    edited();
+  });
+  model_column->addWidget(keep_);
+  column->addWidget(model_rows_);
 
   column->addWidget(caption(QStringLiteral("决策能力")));
   level_ = new QComboBox;
@@ -160,7 +339,8 @@ OpponentEditor::OpponentEditor(QWidget* parent) : QWidget(parent) {
   });
   column->addWidget(all_default_);
 
-  column->addWidget(UI::label(R::BOT_NOTE, 14, UI::MUTED));
+  bot_note_ = UI::label(R::BOT_NOTE, 14, UI::MUTED);
+  column->addWidget(bot_note_);
   evaluation_button_ = UI::button(R::EVALUATION_BUTTON, {}, UI::BUTTON, 46);
   column->addWidget(evaluation_button_);
   evaluation_ = UI::label(R::EVALUATION, 14, UI::TEXT);
@@ -184,6 +364,30 @@ void OpponentEditor::fill_ai(const json& seats) {
   // Normalised, so every seat has its name and the model fields come back as they were.
   seats_ = ai::to_json_value(ai::Config::seats(seats));
   redraw(true);
+}
+
+void OpponentEditor::fill_ai(const json& seats, const ordered_json& companions) {
+  companions_ = companions.is_object() ? companions : ordered_json::object();
+  fill_ai(seats);
+}
+
+void OpponentEditor::set_companions(const ordered_json& companions) {
+  const ordered_json after = companions.is_object() ? companions : ordered_json::object();
+  seats_ = R::reconcile(seats_, companions_, after);
+  companions_ = after;
+  redraw(true);
+}
+
+void OpponentEditor::set_services(const json& profiles) {
+  services_ = profiles.is_array() ? profiles : json::array();
+  redraw();
+}
+
+json& OpponentEditor::seat_settings() { return seats_[static_cast<std::size_t>(selected_ - 1)]; }
+
+bool OpponentEditor::model_seat(int seat) const {
+  const std::size_t index = static_cast<std::size_t>(seat - 1);
+  return seats_.is_array() && index < seats_.size() && seats_[index].value("enabled", false);
 }
 
 void OpponentEditor::set_default_level(int level) {
@@ -216,7 +420,9 @@ void OpponentEditor::redraw(bool refill_name) {
   for (int seat = 1; seat <= 8; ++seat) {
     QPushButton* b = roster_[static_cast<std::size_t>(seat - 1)];
     b->setVisible(seat < count_);
-    b->setText(R::roster_text(seat_name(seat), profiles_[static_cast<std::size_t>(seat - 1)], default_level_));
+    const OpponentProfile& seat_profile = profiles_[static_cast<std::size_t>(seat - 1)];
+    b->setText(model_seat(seat) ? R::model_roster_text(seat_name(seat), seat_profile, default_level_)
+                                : R::roster_text(seat_name(seat), seat_profile, default_level_));
     QString style = UI::button_style(UI::BUTTON, 62);
     if (seat == selected_) style += QStringLiteral("QPushButton { border: 2px solid %1; }").arg(UI::css(UI::GOLD));
     b->setStyleSheet(style);
@@ -230,7 +436,31 @@ void OpponentEditor::redraw(bool refill_name) {
     level_->setCurrentIndex(std::clamp(profile.difficulty + 1, 0, 3));
     style_->setCurrentIndex(std::clamp(profile.aggression, 0, 2));
   }
-  description_->setText(R::description(profile, default_level_));
+  const bool model = model_seat(selected_);
+  const json& seat = seats_[static_cast<std::size_t>(selected_ - 1)];
+  const std::string companion = seat.value("companion_id", std::string());
+  {
+    const QSignalBlocker a(source_);
+    const QSignalBlocker b(service_);
+    const QSignalBlocker c(identity_);
+    source_->setCurrentIndex(model ? 1 : 0);
+    const auto [services, service] = R::service_items(services_, seat.value("service_id", std::string("default")));
+    service_->clear();
+    service_->addItems(services);
+    service_->setCurrentIndex(service);
+    const auto [identities, identity] = R::identity_items(companions_, companion);
+    identity_->clear();
+    identity_->addItems(identities);
+    identity_->setCurrentIndex(identity);
+  }
+  if (refill_name || (!typing_ && !persona_->hasFocus())) persona_->setText(UI::qtext(seat.value("persona", std::string())));
+  memory_->setText(R::memory_line(companion));
+  keep_->setVisible(companion.empty());
+  model_rows_->setVisible(model);
+  description_->setText(model ? R::MODEL_DESCRIPTION : R::description(profile, default_level_));
+  bot_note_->setVisible(!model);
+  evaluation_button_->setVisible(!model);
+  if (model) evaluation_->hide();
   drawing_ = false;
 }
 

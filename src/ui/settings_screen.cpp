@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "ai/services.h"
+#include "ui/ai_page.h"
 #include "ui/opponent_editor.h"
 #include "ui/preferences.h"
 #include "ui/style.h"
@@ -134,7 +137,6 @@ QString coming_note(int page) {
   switch (page) {
     case COACH_PAGE: return QStringLiteral("AI 讲解与问答需要先连接模型服务，即将推出。");
     case 5: return QStringLiteral("备份的导入与导出即将推出；每一手牌局已自动保存在本机。");
-    case 6: return QStringLiteral("在线模型与长期陪练即将推出；目前所有对手都是本地电脑，无需联网。");
     case 7: return QStringLiteral("牌力评测即将推出；本地电脑的实测结果见“电脑对手”页。");
     case 8: return QStringLiteral("提示音与震动即将推出；画面帧率已可调整。");
     default: return QString();
@@ -146,9 +148,6 @@ std::vector<std::pair<QString, QString>> coming_rows(int page) {
     case 5:
       return {{QStringLiteral("导出备份文件"), QStringLiteral("把全部牌局与学习记录保存为一个文件。")},
               {QStringLiteral("导入备份文件"), QStringLiteral("合并另一台设备导出的备份，本机记录优先。")}};
-    case 6:
-      return {{QStringLiteral("模型档案"), QStringLiteral("填写服务地址与模型名称，密钥只保存在本机凭据库。")},
-              {QStringLiteral("长期陪练"), QStringLiteral("保存在线对手的名字、性格与记忆。")}};
     case 7:
       return {{QStringLiteral("开始新评测"), QStringLiteral("用重复发牌比较本地电脑或在线模型的胜率。")},
               {QStringLiteral("导出评测报告"), QStringLiteral("把评测结果保存为文件。")}};
@@ -249,7 +248,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : Screen(Navigation::Overlay::Se
     for (const auto& [key, value] : defaults.items()) {
       if (key != "players" && key != "depth") values_[key] = value;
     }
-    fill(values_);
+    // The AI page starts again from empty values: no keys either.
+    fill(values_, json::object());
     changed();
   });
   index_column->addSpacing(6);
@@ -279,9 +279,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : Screen(Navigation::Overlay::Se
         coach_service_->setMinimumHeight(46);
         coach_service_->setEnabled(false);
         connect(coach_service_, &QComboBox::activated, this, [this](int index) {
-          const json& profiles = values_["ai_profiles"];
-          if (!profiles.is_array() || index >= static_cast<int>(profiles.size())) return;
-          values_["coach_service_id"] = profiles[static_cast<std::size_t>(index)].value("id", std::string());
+          if (!profiles_.is_array() || index >= static_cast<int>(profiles_.size())) return;
+          values_["coach_service_id"] = profiles_[static_cast<std::size_t>(index)].value("id", std::string());
           changed();
         });
         column->addWidget(coach_service_);
@@ -293,6 +292,16 @@ SettingsScreen::SettingsScreen(QWidget* parent) : Screen(Navigation::Overlay::Se
         editor_ = new OpponentEditor(widget);
         connect(editor_, &OpponentEditor::changed, this, &SettingsScreen::changed);
         column->addWidget(editor_);
+        break;
+      case R::AI_PAGE:
+        ai_page_ = new AIPage(this, widget);
+        connect(ai_page_, &AIPage::changed, this, [this] {
+          if (!filling_) changed();
+        });
+        connect(ai_page_, &AIPage::library_action, this, &SettingsScreen::library_action);
+        // The sheet covers the body: the list stays where it was, and no drag moves it meanwhile.
+        connect(ai_page_, &AIPage::picker_opened, this, [this](bool) { body_->reset_scroll(body_->verticalScrollBar()->value()); });
+        column->addWidget(ai_page_);
         break;
       default: break;
     }
@@ -306,7 +315,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : Screen(Navigation::Overlay::Se
   auto* footer = new QHBoxLayout;
   footer->setSpacing(10);
   cancel_ = UI::button(R::cancel_text(false), [this] { cancel(); }, UI::BUTTON, 52);
-  save_ = UI::button(R::SAVE_TEXT, [this] { emit applied(values()); }, UI::GREEN, 52);
+  save_ = UI::button(R::SAVE_TEXT, [this] { save(); }, UI::GREEN, 52);
   for (QPushButton* b : {cancel_, save_}) {
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     footer->addWidget(b, 1);
@@ -377,29 +386,95 @@ void SettingsScreen::set_value(const std::string& key, const json& value) {
   }
 }
 
-void SettingsScreen::fill(const json& values) {
+void SettingsScreen::fill(const json& values, const json& keys) {
   filling_ = true;
   const json defaults = Preferences::defaults(default_sidebar_);
   json filled = values.is_object() ? values : json::object();
   for (const auto& [key, value] : defaults.items()) {
     if (!filled.contains(key)) filled[key] = value;
   }
+  // Keys handed in with the values take the place of the root's; neither stays in values_.
+  json pending = filled.contains("ai_keys") && filled["ai_keys"].is_object() ? filled["ai_keys"] : keys;
+  if (!pending.is_object()) pending = json::object();
+  filled.erase("ai_keys");
+  filled.erase("ai_key");
   values_ = std::move(filled);
   for (const R::Row& row : R::rows()) set_value(row.key, values_[row.key]);
   editor_->fill(values_["opponents"], player_count_, R::option_index(*R::row("difficulty"), values_));
-  editor_->fill_ai(values_["ai_seats"]);
-  {
-    const QSignalBlocker block(coach_service_);
-    const auto [items, selected] = R::coach_service_items(values_["ai_profiles"], values_.value("coach_service_id", ""));
-    coach_service_->clear();
-    coach_service_->addItems(items);
-    coach_service_->setCurrentIndex(selected);
-  }
+  const json default_key = pending.contains("default") && pending["default"].is_string() ? pending["default"] : json("");
+  ai_page_->fill_bank(values_["ai_profiles"], pending, values_["ai_service"], default_key.get<std::string>());
+  ai_page_->fill_library(companions_);
+  profiles_ = ai_page_->profile_values();
+  editor_->set_services(profiles_);
+  editor_->fill_ai(values_["ai_seats"], companions_);
+  rebuild_coach_picker();
   filling_ = false;
 }
 
+void SettingsScreen::rebuild_coach_picker() {
+  const QSignalBlocker block(coach_service_);
+  const auto [items, selected] = R::coach_service_items(profiles_, values_.value("coach_service_id", ""));
+  coach_service_->clear();
+  coach_service_->addItems(items);
+  coach_service_->setCurrentIndex(selected);
+}
+
+void SettingsScreen::set_companions(const nlohmann::ordered_json& companions) {
+  const nlohmann::ordered_json before = companions_;
+  companions_ = companions.is_object() ? companions : nlohmann::ordered_json::object();
+  ai_page_->fill_library(companions_);
+  editor_->set_companions(companions_);
+  // The library acted on the stored seats already: the baseline follows, so it is no edit.
+  if (baseline_.contains("ai_seats")) {
+    baseline_["ai_seats"] = OpponentEditorRules::reconcile(baseline_["ai_seats"], before, companions_);
+  }
+  if (isVisible()) changed();
+}
+
+void SettingsScreen::set_keys(const json& keys) {
+  keys_ = keys.is_object() ? keys : json::object();
+  if (isHidden()) return;
+  // Open: the page shows them, and the baseline holds them, so they are not an edit.
+  json edited = values();
+  edited.erase("ai_keys");
+  const json kept_baseline = baseline_;
+  fill(edited, keys_);
+  baseline_ = kept_baseline;
+  baseline_["ai_keys"] = ai_page_->key_values();
+  baseline_["ai_key"] = values()["ai_key"];
+  changed();
+}
+
+void SettingsScreen::set_usage_source(std::function<QString()> source) { ai_page_->set_usage_source(std::move(source)); }
+
+void SettingsScreen::show_ai_status(const QString& text) { ai_page_->set_status(text); }
+
+void SettingsScreen::save() {
+  ai_page_->stop();
+  const json edited = values();
+  if (validate_ai) {
+    const QString refusal = validate_ai(edited);
+    if (!refusal.isEmpty()) {
+      summary_->setText(refusal);
+      return;
+    }
+  }
+  emit applied(edited);
+}
+
+void SettingsScreen::setVisible(bool visible) {
+  const bool hiding = !visible && !isHidden();
+  Screen::setVisible(visible);
+  if (!hiding) return;
+  ai_page_->stop();
+  ai_page_->clear_secrets();
+  keys_ = json::object();
+  baseline_.erase("ai_keys");
+  baseline_.erase("ai_key");
+}
+
 void SettingsScreen::open(const json& current) {
-  fill(current);
+  fill(current, keys_);
   baseline_ = values();
   _select_page(R::INDEX);
   changed();
@@ -412,12 +487,23 @@ json SettingsScreen::values() const {
   json out = values_;
   out["opponents"] = editor_->profiles_json();
   out["ai_seats"] = editor_->ai_seats();
+  out["ai_profiles"] = ai_page_->profile_values();
+  const json keys = ai_page_->key_values();
+  out["ai_keys"] = keys;
+  const std::vector<ai::ServiceProfile> bank = ai::Services::normalize(out["ai_profiles"]);
+  out["ai_service"] = ai::to_json_value(
+      ai::Services::resolve(bank, ai::Services::DEFAULT_ID, ai::Config::service(values_.value("ai_service", json()))));
+  out["ai_key"] = keys.contains("default") && keys["default"].is_string() ? keys["default"] : json("");
   return out;
 }
 
 bool SettingsScreen::dirty() const { return values() != baseline_; }
 
 void SettingsScreen::changed() {
+  // The AI page's current bank reaches the seats' and the coach's pickers.
+  profiles_ = ai_page_->profile_values();
+  editor_->set_services(profiles_);
+  rebuild_coach_picker();
   const bool edited = dirty();
   summary_->setText(R::summary(edited));
   save_->setEnabled(edited);
@@ -429,6 +515,7 @@ void SettingsScreen::show_message(const QString& text) { summary_->setText(text)
 void SettingsScreen::set_context(const QString& line) { context_->setText(line); }
 
 void SettingsScreen::_select_page(int index) {
+  if (page_ == R::AI_PAGE) ai_page_->stop();
   page_ = index >= 0 && index < R::PAGE_COUNT ? index : R::INDEX;
   index_->setVisible(page_ == R::INDEX);
   for (int page = 0; page < R::PAGE_COUNT; ++page) pages_[static_cast<std::size_t>(page)]->setVisible(page == page_);
@@ -441,11 +528,19 @@ void SettingsScreen::_select_page(int index) {
 void SettingsScreen::select_seat(int seat) { editor_->select(seat); }
 
 void SettingsScreen::cancel() {
+  ai_page_->stop();
+  ai_page_->clear_secrets();
+  baseline_.erase("ai_keys");
+  baseline_.erase("ai_key");
   hide();
   emit cancelled();
 }
 
 void SettingsScreen::back_action() {
+  if (!ai_page_->model_sheet()->isHidden()) {
+    ai_page_->model_sheet()->close_sheet();
+    return;
+  }
   if (page_ != R::INDEX) {
     _select_page(R::INDEX);
     return;

@@ -1,12 +1,16 @@
 // SettingsScreen: the full-screen settings overlay. An index of nine categories, each opening a
 // page of rows (a title, a hint and an option picker or an on/off toggle); page "电脑对手" holds
 // the opponent editor. The screen edits a copy of the values it was opened with and hands the
-// whole set back only on "保存设置" (`applied`); cancelling (`cancelled`) keeps nothing. Pages
-// whose features are not built yet show their rows disabled under a short note, never controls
-// that would do nothing. SettingsRules holds every text and rule as plain functions.
+// whole set back only on "保存设置" (`applied`); cancelling (`cancelled`) keeps nothing. Page
+// "AI 服务与陪练" holds the AI services page; its companion library acts at once
+// (`library_action`). Pages whose features are not built yet show their rows disabled under a
+// short note, never controls that would do nothing. Keys for model services are held only while
+// the screen is open: hiding it clears the typed key and every pending key.
+// SettingsRules holds every text and rule as plain functions.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +31,7 @@ class QVBoxLayout;
 
 namespace qm {
 
+class AIPage;
 class OpponentEditor;
 class TouchScroll;
 
@@ -36,6 +41,7 @@ inline constexpr int INDEX = -1;
 inline constexpr int PAGE_COUNT = 9;
 inline constexpr int COACH_PAGE = 3;
 inline constexpr int OPPONENTS_PAGE = 4;
+inline constexpr int AI_PAGE = 6;
 
 struct Category {
   QString name;
@@ -99,6 +105,22 @@ class SettingsScreen : public Screen {
  public:
   explicit SettingsScreen(QWidget* parent = nullptr);
 
+  // Checks the AI part of the values before `applied`: a non-empty message stays in the summary
+  // line, the screen stays open and nothing is applied.
+  std::function<QString(const nlohmann::json& values)> validate_ai;
+
+  // The long-term companions (id -> companion, store order): the AI page's library and the
+  // opponent editor's identities. While the screen is open, editor seats bound to a companion
+  // that is gone are unbound and seats of a renamed one take its new name.
+  void set_companions(const nlohmann::ordered_json& companions);
+  // The keys known to the root (profile id -> key). Set before every open: the screen forgets
+  // them when it hides. Set while open, they replace the pending keys without counting as an edit.
+  void set_keys(const nlohmann::json& keys);
+  // Replaces the AI page's usage text (default: the model client's statistics of this run).
+  void set_usage_source(std::function<QString()> source);
+  // The AI page's status line (a library action's failure, say).
+  void show_ai_status(const QString& text);
+
   // The seat count the opponent editor shows (the lobby's choice or the running table's).
   void set_player_count(int count) { player_count_ = count; }
   // The sidebar's default for "恢复全部默认" (on outside the phone layout).
@@ -110,7 +132,8 @@ class SettingsScreen : public Screen {
   void set_portrait(bool portrait);
 
   // The edited values: every row's value under its key (hidden rows too), the opponent
-  // editor's "opponents" and "ai_seats", and the values the screen carries without editing.
+  // editor's "opponents" and "ai_seats", the AI page's "ai_profiles" and "ai_keys", "ai_service"
+  // (the "default" profile's service), "ai_key" (its key) and the values carried without editing.
   nlohmann::json values() const;
   bool dirty() const;
   int page() const { return page_; }
@@ -139,11 +162,18 @@ class SettingsScreen : public Screen {
   QWidget* row_widget(const std::string& key) const;
   QComboBox* coach_service_picker() const { return coach_service_; }
   OpponentEditor* editor() const { return editor_; }
+  AIPage* ai_page() const { return ai_page_; }
   TouchScroll* body() const { return body_; }
+
+  // Hiding stops the AI page and forgets every key it held.
+  void setVisible(bool visible) override;
 
  signals:
   void applied(const nlohmann::json& values);
   void cancelled();
+  // A companion library action of the AI page ("rename", "clear" or "delete"), for the root to
+  // carry out at once.
+  void library_action(const QString& action, const QString& id, const QString& name);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -151,7 +181,9 @@ class SettingsScreen : public Screen {
 
  private:
   QWidget* build_row(const SettingsRules::Row& row);
-  void fill(const nlohmann::json& values);
+  void fill(const nlohmann::json& values, const nlohmann::json& keys);
+  void save();
+  void rebuild_coach_picker();
   void set_value(const std::string& key, const nlohmann::json& value);
   void changed();
   void place_panel();
@@ -178,6 +210,10 @@ class SettingsScreen : public Screen {
   QPushButton* save_ = nullptr;
   QComboBox* coach_service_ = nullptr;
   OpponentEditor* editor_ = nullptr;
+  AIPage* ai_page_ = nullptr;
+  nlohmann::json keys_ = nlohmann::json::object();
+  nlohmann::ordered_json companions_ = nlohmann::ordered_json::object();
+  nlohmann::json profiles_ = nlohmann::json::array();  // the AI page's current bank
   std::map<std::string, QComboBox*> options_;
   std::map<std::string, QPushButton*> toggles_;
   std::map<std::string, QWidget*> row_widgets_;

@@ -11,9 +11,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QDir>
+#include <QLineEdit>
+
+#include "../ai/transport/loopback_server.h"
 #include "qt_app.h"
+#include "ui/ai_page.h"
 #include "ui/opponent_editor.h"
 #include "ui/preferences.h"
+#include "ui/touch_scroll.h"
 
 namespace qm {
 namespace {
@@ -236,7 +242,7 @@ TEST_F(SettingsScreenTest, TheDefaultLevelRedrawsTheSeatsThatFollowIt) {
 
 TEST_F(SettingsScreenTest, PagesOfFeaturesNotBuiltOfferNoWorkingControl) {
   screen->open(current());
-  for (int page : {5, 6, 7}) {
+  for (int page : {5, 7}) {
     screen->_select_page(page);
     int controls = 0;
     for (QAbstractButton* b : screen->page_widget(page)->findChildren<QAbstractButton*>()) {
@@ -257,6 +263,183 @@ TEST_F(SettingsScreenTest, PagesOfFeaturesNotBuiltOfferNoWorkingControl) {
   EXPECT_FALSE(screen->coach_service_picker()->isEnabled());
   EXPECT_TRUE(screen->toggle("live_teaching")->isEnabled());
   EXPECT_TRUE(screen->row_widget("sidebar")->isHidden());
+}
+
+json with_service(json values, const std::string& endpoint, const std::string& model) {
+  values["ai_profiles"] = json::array(
+      {{{"id", "default"}, {"label", "默认模型"}, {"service", {{"endpoint", endpoint}, {"model", model}}}, {"remember", false}}});
+  values["ai_service"] = {{"endpoint", endpoint}, {"model", model}};
+  return values;
+}
+
+TEST_F(SettingsScreenTest, TheAiPageIsACategoryWithWorkingControls) {
+  screen->open(current());
+  tap(screen->index_button(R::AI_PAGE));
+  EXPECT_EQ(screen->heading_label()->text(), QStringLiteral("AI 服务与陪练"));
+  ASSERT_TRUE(screen->ai_page()->isVisible());
+  EXPECT_TRUE(screen->ai_page()->add_button()->isEnabled());
+  EXPECT_TRUE(screen->ai_page()->fetch_button()->isEnabled());
+  EXPECT_TRUE(R::coming_note(R::AI_PAGE).isEmpty());
+  EXPECT_TRUE(R::coming_rows(R::AI_PAGE).empty());
+  for (QAbstractButton* b : screen->page_widget(R::AI_PAGE)->findChildren<QAbstractButton*>()) {
+    EXPECT_NE(b->text(), QStringLiteral("即将推出"));
+  }
+}
+
+TEST_F(SettingsScreenTest, KeysTravelWithTheValuesAndAreForgottenWhenTheScreenHides) {
+  std::vector<json> applied;
+  QObject::connect(screen, &SettingsScreen::applied, screen, [&](const json& values) { applied.push_back(values); });
+  screen->set_keys({{"default", "sk-root"}});
+  screen->open(with_service(current(), "https://first.example/v1", "m-1"));
+  EXPECT_EQ(screen->values()["ai_key"], "sk-root");
+  EXPECT_EQ(screen->values()["ai_keys"], (json{{"default", "sk-root"}}));
+  EXPECT_EQ(screen->values()["ai_service"]["endpoint"], "https://first.example/v1");
+  EXPECT_FALSE(screen->dirty());
+  tap(screen->index_button(R::AI_PAGE));
+  AIPage* page = screen->ai_page();
+  EXPECT_EQ(page->key_field()->text(), QStringLiteral("sk-root"));
+  EXPECT_EQ(page->key_field()->echoMode(), QLineEdit::Password);
+  page->key_field()->selectAll();
+  QTest::keyClicks(page->key_field(), QStringLiteral("sk-typed"));
+  EXPECT_TRUE(screen->dirty());
+  EXPECT_TRUE(screen->save_button()->isEnabled());
+  // A page edit reaches the other pickers: a new profile is offered to the seats and the coach.
+  tap(page->add_button());
+  EXPECT_EQ(screen->coach_service_picker()->count(), 2);
+  tap(screen->save_button());
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0]["ai_key"], "sk-typed");
+  EXPECT_EQ(applied[0]["ai_profiles"].size(), 2u);
+  EXPECT_EQ(applied[0]["ai_keys"].size(), 2u);
+  EXPECT_EQ(applied[0]["ai_profiles"].dump().find("sk-"), std::string::npos);
+  // The root closes the screen after applying: nothing of the keys stays behind.
+  screen->hide();
+  EXPECT_TRUE(page->key_field()->text().isEmpty());
+  EXPECT_TRUE(page->secrets().empty());
+  // Opened again without keys from the root, none show.
+  screen->open(with_service(current(), "https://first.example/v1", "m-1"));
+  EXPECT_EQ(screen->values()["ai_key"], "");
+}
+
+TEST_F(SettingsScreenTest, ARefusedAiPartKeepsTheScreenOpenWithTheReason) {
+  int applied = 0;
+  QObject::connect(screen, &SettingsScreen::applied, screen, [&](const json&) { ++applied; });
+  std::vector<json> checked;
+  screen->validate_ai = [&](const json& values) {
+    checked.push_back(values);
+    return QStringLiteral("小夏：请在 AI 服务中配置所选模型档案。");
+  };
+  screen->open(current());
+  tap(screen->index_button(R::OPPONENTS_PAGE));
+  QComboBox* source = screen->editor()->source_picker();
+  source->setCurrentIndex(1);
+  emit source->activated(1);
+  tap(screen->save_button());
+  EXPECT_EQ(applied, 0);
+  ASSERT_EQ(checked.size(), 1u);
+  EXPECT_EQ(checked[0]["ai_seats"][0]["enabled"], true);
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_EQ(screen->summary_label()->text(), QStringLiteral("小夏：请在 AI 服务中配置所选模型档案。"));
+  screen->validate_ai = [](const json&) { return QString(); };
+  tap(screen->save_button());
+  EXPECT_EQ(applied, 1);
+}
+
+TEST_F(SettingsScreenTest, CancellingStopsThePageAndDropsTheKeys) {
+  QSignalSpy cancelled(screen, &SettingsScreen::cancelled);
+  screen->set_keys({{"default", "sk-root"}});
+  screen->open(with_service(current(), "https://first.example/v1", "m-1"));
+  tap(screen->index_button(R::AI_PAGE));
+  QTest::keyClicks(screen->ai_page()->key_field(), QStringLiteral("-more"));
+  tap(screen->cancel_button());
+  EXPECT_EQ(cancelled.count(), 1);
+  EXPECT_FALSE(screen->isVisible());
+  EXPECT_TRUE(screen->ai_page()->key_field()->text().isEmpty());
+  EXPECT_TRUE(screen->ai_page()->secrets().empty());
+}
+
+TEST_F(SettingsScreenTest, LibraryActionsGoOutAtOnceAndTheSeatsFollowWithoutAnEdit) {
+  nlohmann::ordered_json companions = nlohmann::ordered_json::object();
+  companions["c-1"] = {{"name", "老周"}, {"memory", {{"hands", 3}}}};
+  screen->set_companions(companions);
+  json values = current();
+  values["ai_seats"][0] = {{"enabled", true}, {"name", "老周"}, {"companion_id", "c-1"}};
+  screen->open(values);
+  EXPECT_FALSE(screen->dirty());
+  QSignalSpy actions(screen, &SettingsScreen::library_action);
+  tap(screen->index_button(R::AI_PAGE));
+  for (QPushButton* b : screen->ai_page()->library()->findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("删除")) tap(b);
+  }
+  ASSERT_EQ(actions.count(), 1);
+  EXPECT_EQ(actions[0][0].toString(), QStringLiteral("delete"));
+  EXPECT_EQ(actions[0][1].toString(), QStringLiteral("c-1"));
+  // The root carried it out and hands back the library: the seat is a temporary opponent now.
+  screen->set_companions(nlohmann::ordered_json::object());
+  screen->show_ai_status(QStringLiteral("档案操作保存失败，请检查存储空间。"));
+  EXPECT_EQ(screen->ai_page()->status_label()->text(), QStringLiteral("档案操作保存失败，请检查存储空间。"));
+  EXPECT_EQ(screen->values()["ai_seats"][0]["companion_id"], "");
+  EXPECT_EQ(screen->editor()->identity_picker()->count(), 1);
+  EXPECT_FALSE(screen->dirty());
+}
+
+TEST_F(SettingsScreenTest, BackClosesTheModelSheetBeforeLeavingThePage) {
+  ai::test::LoopbackServer server([](const ai::test::RecordedRequest&) {
+    return ai::test::Scripted::json(200, json{{"data", json::array({{{"id", "m-1"}}, {{"id", "m-2"}}})}});
+  });
+  screen->set_keys({{"default", "sk-1"}});
+  screen->open(with_service(current(), server.base(), ""));
+  tap(screen->index_button(R::AI_PAGE));
+  AIPage* page = screen->ai_page();
+  tap(page->fetch_button());
+  QTRY_VERIFY_WITH_TIMEOUT(!page->models().empty(), 5000);
+  EXPECT_TRUE(screen->dirty());  // the chosen model is an edit
+  tap(page->model_button());
+  ASSERT_TRUE(page->model_sheet()->isVisible());
+  screen->back_action();
+  EXPECT_FALSE(page->model_sheet()->isVisible());
+  EXPECT_EQ(screen->page(), R::AI_PAGE);
+  screen->back_action();
+  EXPECT_EQ(screen->page(), R::INDEX);
+}
+
+// The AI page and the editor's model seat inside the real screen, at the phone column and in a
+// desktop window; PNGs go to $QM_SCREENSHOT_DIR when set.
+TEST_F(SettingsScreenTest, TheAiPageAndAModelSeatFitThePhoneAndTheDesktop) {
+  const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) QDir().mkpath(dir);
+  nlohmann::ordered_json companions = nlohmann::ordered_json::object();
+  companions["c-1"] = {{"name", "老周"}, {"memory", {{"hands", 42}}}};
+  screen->set_companions(companions);
+  json values = with_service(current(), "https://api.deepseek.com", "deepseek-flash");
+  values["ai_seats"][0] = {{"enabled", true}, {"name", "小夏"}};
+  for (QSize size : {QSize(540, 960), QSize(1280, 800)}) {
+    const bool portrait = size.width() < size.height();
+    host.resize(size);
+    screen->setGeometry(host.rect());
+    screen->set_portrait(portrait);
+    screen->set_keys({{"default", "sk-shot"}});
+    screen->open(values);
+    const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    for (int page : {R::AI_PAGE, R::OPPONENTS_PAGE}) {
+      screen->_select_page(page);
+      QTest::qWait(30);
+      QWidget* content = screen->page_widget(page);
+      for (QWidget* w : content->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        const QRect inside(w->mapTo(content, QPoint(0, 0)), w->size());
+        EXPECT_LE(inside.right(), content->width()) << page << " " << w->metaObject()->className();
+      }
+      if (!dir.isEmpty()) {
+        host.grab().save(dir + (page == R::AI_PAGE ? "/settings_ai_" : "/settings_seat_") + name + ".png");
+        // Further down the page.
+        screen->body()->reset_scroll(page == R::AI_PAGE ? 900 : 500);
+        QTest::qWait(30);
+        host.grab().save(dir + (page == R::AI_PAGE ? "/settings_ai_lower_" : "/settings_seat_lower_") + name + ".png");
+      }
+    }
+    screen->cancel();
+  }
 }
 
 }  // namespace

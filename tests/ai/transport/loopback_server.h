@@ -25,9 +25,10 @@
 
 namespace qm::ai::test {
 
-// One application object for the whole test program.
+// One application object for the whole test program (the widget tests' own when they made one).
 inline QCoreApplication& core_app() {
   static QCoreApplication* instance = [] {
+    if (QCoreApplication* existing = QCoreApplication::instance()) return existing;
     static int argc = 1;
     static char name[] = "qm_ai_tests";
     static char* argv[] = {name, nullptr};
