@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include "ai/memory.h"
 #include "app/hand_loop.h"
 #include "poker/history.h"
 #include "poker/session.h"
@@ -39,6 +40,16 @@ HandSession::HandSession(SessionOptions options, QObject* parent) : QObject(pare
   }
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &HandSession::bot_step);
+  // Companions live beside the other stores; runs that must not touch the user's files (smoke,
+  // capture) keep a scratch file of their own in the same place.
+  const bool scratch = options_.smoke || !options_.sessions;
+  std::filesystem::path companions;
+  if (!options_.data_dir.isEmpty()) {
+    companions = std::filesystem::path(options_.data_dir.toStdU16String()) /
+                 (scratch ? std::filesystem::path("ai/companions.scratch.json")
+                          : std::filesystem::path(std::string(ai::AIMemory::FILE_NAME)));
+  }
+  ai_ = std::make_unique<AiSeats>(*this, std::move(companions));
 }
 
 HandSession::~HandSession() { timer_.stop(); }
@@ -59,6 +70,7 @@ void HandSession::start_table(int count) {
   apply_seat_names();
   saved_hand_ = -1;
   session_stamp_.clear();
+  ai_->table_started();
 }
 
 // One bot per computer seat (seat i seeded seed_base + i, or randomly); the seat shows the bot's
@@ -99,6 +111,7 @@ void HandSession::apply_opponents(const std::vector<OpponentProfile>& profiles, 
     bot->set_profile(profile.aggression, profile.difficulty);
     table_->seats[seat].style = bot->style_name();
   }
+  ai_->_apply_ai_names();
   // The running hand records from which event on the new settings played.
   if (table_->phase == Phase::Idle || table_->phase == Phase::Complete) return;
   const nlohmann::json snapshot = profile_snapshot();
@@ -114,6 +127,7 @@ void HandSession::apply_opponents(const std::vector<OpponentProfile>& profiles, 
 HandSession::NextHand HandSession::next_hand() {
   if (!table_) return NextHand::NoTable;
   if (HandLoop::needs_rebuy(table_->view_for(0))) return NextHand::NeedsRebuy;
+  ai_->hand_starting();
   const std::string error = table_->start_hand();
   if (!error.empty()) {
     emit refused(QString::fromStdString(error));
@@ -139,9 +153,15 @@ std::string HandSession::act_for_user(const std::string& action, int amount) {
   return "";
 }
 
+void HandSession::set_paused(bool paused) {
+  paused_ = paused;
+  if (paused) ai_->_cancel_ai();
+}
+
 void HandSession::schedule_bot() {
   timer_.stop();
   if (options_.smoke || !table_ || table_->actor < first_computer_seat() || is_blocked()) return;
+  if (ai_->drives(table_->actor) && ai_->waiting()) return;
   const Seat& me = table_->seats[0];
   timer_.start(options_.autoplay ? 0
                                  : HandLoop::computer_delay_ms(prefs_.speed, me.in_hand && me.folded, prefs_.fast_fold));
@@ -150,6 +170,11 @@ void HandSession::schedule_bot() {
 void HandSession::bot_step() {
   if (!table_ || table_->actor < first_computer_seat() || is_blocked()) return;
   const int seat = table_->actor;
+  // The model answers asynchronously; its reply applies the action and schedules the next step.
+  if (ai_->drives(seat)) {
+    ai_->_request_ai();
+    return;
+  }
   auto found = bots_.find(seat);
   if (found == bots_.end()) found = bots_.emplace(seat, make_seat_bot(-1, 0, 1)).first;
   const Decision decision = found->second->choose(table_->view_for(seat));
@@ -161,6 +186,14 @@ void HandSession::bot_step() {
   }
   emit changed();
   schedule_bot();
+}
+
+std::string HandSession::act_for_model(int seat, const Decision& decision) {
+  if (!table_) return "";
+  const std::string error = table_->act(seat, decision.action, decision.amount);
+  if (!error.empty()) return error;
+  emit changed();
+  return "";
 }
 
 std::string HandSession::action_stamp() const { return HandLoop::action_stamp(table_.get(), session_id_); }
@@ -193,7 +226,8 @@ nlohmann::json HandSession::build_record() const {
   const nlohmann::json completed = table_->completed_record();
   HandLoop::RecordExtras extras;
   for (const Seat& seat : table_->seats) extras.seat_names.push_back(seat.name);
-  extras.online_seats.assign(player_count_ - 1, false);
+  extras.ai_dialogue = ai_->dialogue();
+  for (int seat = 1; seat < player_count_; ++seat) extras.online_seats.push_back(ai_->model_seat(seat));
   extras.id = History::hand_id(completed);
   extras.difficulty = prefs_.difficulty;
   extras.opponents = profile_snapshot();
@@ -291,6 +325,7 @@ bool HandSession::save_session() {
   extras.opponent_changes = opponent_changes_;
   extras.configured = Profiles::to_json_value(profiles_);
   extras.default_level = prefs_.difficulty;
+  extras.ai_state = ai_->_ai_session_state();
   std::error_code error = std::make_error_code(std::errc::no_such_file_or_directory);
   if (!options_.data_dir.isEmpty()) {
     error = Session::save(*table_, extras, std::filesystem::path(options_.data_dir.toStdU16String()));
@@ -344,6 +379,8 @@ std::string HandSession::resume_session() {
   make_bots(options_.bot_seed);
   apply_seat_names();
   paused_ = true;
+  // 5. The model seats as the table left them.
+  ai_->_restore_ai_state(Store::field(file, "ai_state"));
   return "";
 }
 

@@ -4,7 +4,8 @@
 // and the saving of every completed hand as a hand file. It knows no screen: after every change
 // of the table it emits `changed` (the root refreshes the displays), refusals arrive as
 // `refused` with the engine's message, and whether the loop must wait (an overlay is open) is
-// asked through `blocked`.
+// asked through `blocked`. Seats played by a language model are asked through ai() (AiSeats)
+// instead of their bot; their replies come back asynchronously and act through act_for_model.
 //
 // Saving: every completed hand joins a queue once, in the order the hands finished. Each save
 // attempt (every refresh) writes the queue front to back and stops at the first failure, so a
@@ -34,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ai_seats.h"
 #include "poker/opponent_profiles.h"
 #include "poker/seat_bot.h"
 #include "poker/table.h"
@@ -94,15 +96,22 @@ class HandSession final : public QObject {
   // Seat 0's action as given ("check_call" already resolved); "" or the engine's refusal.
   std::string act_for_user(const std::string& action, int amount);
   // The acting computer seat decides from its own view; a refusal is reported and stops the loop.
+  // A model seat the local bot has not taken over asks its model instead (ai()).
   void bot_step();
-  // Starts the timer for the acting computer seat, unless in smoke mode, paused, blocked or no
-  // computer seat is to act; always stops it first.
+  // A model seat's validated decision: "" and `changed`, or the engine's refusal (nothing changed).
+  std::string act_for_model(int seat, const Decision& decision);
+  // Starts the timer for the acting computer seat, unless in smoke mode, paused, blocked, no
+  // computer seat is to act, or that seat is a model seat whose request is in flight or whose
+  // error waits for the user; always stops it first.
   void schedule_bot();
   void stop_bot() { timer_.stop(); }
   bool bot_timer_active() const { return timer_.isActive(); }
   int bot_timer_interval() const { return timer_.interval(); }
 
-  void set_paused(bool paused) { paused_ = paused; }
+  // Pausing cancels the model seats' requests; resuming asks again through the loop.
+  void set_paused(bool paused);
+  // Paused, or an overlay is open.
+  bool blocked_now() const { return is_blocked(); }
   bool paused() const { return paused_; }
   // Smoke mode writes nothing and never starts the timer; it cannot be turned off again.
   void enter_smoke_mode();
@@ -147,6 +156,8 @@ class HandSession final : public QObject {
   const std::string& save_status() const { return save_status_; }
   std::size_t unsaved_hands() const { return unsaved_.size(); }
   const SeatBot* bot(int seat) const;
+  // The model seats of this table.
+  AiSeats& ai() const { return *ai_; }
   nlohmann::json profile_snapshot() const;
   QString hands_directory() const;
 
@@ -197,6 +208,8 @@ class HandSession final : public QObject {
   bool session_save_error_ = false;
   bool paused_ = false;
   QTimer timer_;
+  // Last, so it goes first: its clients never report into a session being torn down.
+  std::unique_ptr<AiSeats> ai_;
 };
 
 }  // namespace qm

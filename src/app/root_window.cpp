@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include "ai/config.h"
+#include "ai/memory.h"
+#include "app/ai_seats.h"
 #include "app/overlay_host.h"
 #include "poker/opponent_profiles.h"
 #include "poker/history.h"
@@ -26,6 +28,8 @@
 #include "poker/training_store.h"
 #include "poker/version.h"
 #include "ui/action_dock.h"
+#include "ui/ai_bar.h"
+#include "ui/ai_inspector.h"
 #include "ui/coach_panel.h"
 #include "ui/column_view.h"
 #include "ui/confirm_dialog.h"
@@ -34,6 +38,7 @@
 #include "ui/home.h"
 #include "ui/info_sheet.h"
 #include "ui/lobby.h"
+#include "ui/history_page.h"
 #include "ui/replay_viewer.h"
 #include "ui/preferences.h"
 #include "ui/settings_screen.h"
@@ -171,6 +176,9 @@ void RootWindow::build() {
   dock_ = new ActionDock(column_);
   dock_->set_sheet_host(column_);
   layout->addWidget(dock_);
+  // The model seats' bar sits directly under the dock's turn line (the dock's first row).
+  ai_bar_ = new AiBar(dock_);
+  if (auto* rows = qobject_cast<QVBoxLayout*>(dock_->layout())) rows->insertWidget(1, ai_bar_);
   // The live coach floats over the table screen: created after the table and the dock so it
   // draws above them, and before every screen so each of those covers it.
   coach_ = new CoachPanel(column_);
@@ -183,11 +191,11 @@ void RootWindow::build() {
   home_ = new Home(column_);
   home_->hide();
   home_->set_version(application_version());
-  for (const char* later : {"training", "history", "help", "academy"}) {
+  for (const char* later : {"training", "help", "academy"}) {
     home_->set_available(QString::fromLatin1(later), false);
   }
   menu_ = new TableMenu(column_);
-  for (const char* later : {"历史牌局与复盘", "训练室", "玩法帮助"}) {
+  for (const char* later : {"训练室", "玩法帮助"}) {
     menu_->set_available(QString::fromUtf8(later), false);
   }
   info_ = new InfoSheet(column_);
@@ -210,6 +218,8 @@ void RootWindow::build() {
   review_->set_store(training_store_.get());
   review_->set_portrait(true);
   review_->set_table_preferences(preferences().felt, preferences().four_color, preferences().motion);
+  review_->set_teaching(preferences().live_teaching, preferences().review_teaching);
+  review_->history_page()->set_directory(std::filesystem::path(hands_directory().toStdU16String()));
 
   view_ = new ColumnView(column_, QSize(COLUMN_WIDTH, COLUMN_HEIGHT), this);
   auto* outer = new QVBoxLayout(this);
@@ -230,6 +240,13 @@ void RootWindow::build() {
   connect(host_, &OverlayHost::changed, this, &RootWindow::overlays_changed);
   session_->blocked = [this] { return _modal_open(); };
   connect(session_.get(), &HandSession::changed, this, &RootWindow::_refresh);
+  connect(&session_->ai(), &AiSeats::changed, this, &RootWindow::_refresh);
+  connect(ai_bar_, &AiBar::opened, this, &RootWindow::_open_ai_dialogue);
+  connect(ai_bar_, &AiBar::retry_requested, this, &RootWindow::_retry_ai);
+  connect(ai_bar_, &AiBar::take_over_requested, this, &RootWindow::_take_over_ai);
+  connect(ai_bar_, &AiBar::configure_requested, this, &RootWindow::_open_ai_settings);
+  // The inspector's "清空本桌请求记录" empties the table's whole trace.
+  connect(info_->inspector(), &AiInspector::clear_requested, this, [this] { session_->ai().trace().clear(); });
   connect(session_.get(), &HandSession::refused, dock_, [this](const QString& message) { dock_->set_turn_line(message); });
 
   connect(unit_switch_, &UnitSwitch::item_selected, this, &RootWindow::_unit_changed);
@@ -253,6 +270,13 @@ void RootWindow::build() {
   dock_->installEventFilter(this);
   connect(review_, &ReplayViewer::closed, this, &RootWindow::_close_review);
   connect(review_, &ReplayViewer::units_changed, this, [this](bool use_bb) { _unit_changed(use_bb ? 1 : 0); });
+  // The review's teaching button sets live or review teaching directly; the coach follows live
+  // teaching, and the preferences are saved (which refreshes).
+  connect(review_, &ReplayViewer::teaching_changed, this, [this](bool live, bool enabled) {
+    (live ? preferences().live_teaching : preferences().review_teaching) = enabled;
+    if (live) _configure_coach();
+    _save_preferences();
+  });
 
   connect(home_, &Home::destination, this, &RootWindow::_home_destination);
   connect(lobby_, &Lobby::count_chosen, this, &RootWindow::_select_count);
@@ -262,6 +286,10 @@ void RootWindow::build() {
   connect(lobby_, &Lobby::opponents_requested, this, [this] { _open_opponents(1); });
   connect(info_, &InfoSheet::configure_requested, this, [this](int seat) { _open_opponents(seat); });
   connect(settings_, &SettingsScreen::applied, this, &RootWindow::_apply_settings);
+  settings_->validate_ai = [this](const nlohmann::json& values) {
+    return _apply_ai_settings(values) ? QString() : ai_refusal_;
+  };
+  connect(settings_, &SettingsScreen::library_action, this, &RootWindow::_ai_library_action);
   connect(settings_, &SettingsScreen::cancelled, this, [this] {
     if (!home_->isHidden()) _update_home();
   });
@@ -270,6 +298,8 @@ void RootWindow::build() {
       _open_settings();
     } else if (entry == QStringLiteral("新建牌桌")) {
       _open_lobby();
+    } else if (entry == QStringLiteral("历史牌局与复盘")) {
+      _open_history();
     } else if (entry == QStringLiteral("本手行动记录")) {
       _open_info(entry, explanation_ + QStringLiteral("\n\n") + log_);
     } else if (entry == QStringLiteral("返回主界面 · 保留牌桌")) {
@@ -393,6 +423,7 @@ HandLoop::TurnLineState RootWindow::turn_state() const {
   state.use_bb = session_->preferences().use_bb;
   state.blocked = paused() || _modal_open();
   state.fast_fold = session_->preferences().fast_fold;
+  state.model_thinking = session_->ai().busy();
   state.save_status = save_status();
   state.session_save_failed = session_->session_save_failed();
   state.preferences_status = settings_status_.toStdString();
@@ -408,19 +439,31 @@ void RootWindow::_refresh() {
   // The bet sheet is the one overlay under which the dock stays usable.
   visible.set(Overlay::BetSheet, false);
   const bool other_overlay = Navigation::top(visible).has_value();
+  // Model requests wait for the table: a paused game or anything open cancels them, and the loop
+  // asks again once play resumes.
+  if (paused() || overlay_open) session_->ai()._cancel_ai();
   header_->setText(qs(HandLoop::header_text(player_count(), table->hand_number)));
   header_->setToolTip(qs(HandLoop::header_tooltip(session_->hand_id())));
   pause_button_->setText(paused() ? QStringLiteral("继续") : QStringLiteral("暂停"));
   // A finished hand is saved before its turn line, which reports the save; hands whose save
   // failed earlier are tried again on every refresh.
   if (table->phase == Phase::Complete || session_->unsaved_hands() > 0) session_->save_record();
+  // Once the finished hand is on disk, the model seats remember it (once per hand).
+  if (table->phase == Phase::Complete && saved_hand() == table->hand_number) session_->ai()._finish_ai_hand();
   // The session follows the hand file (so a crash between the two leaves the hand file, which the
   // resume recognises), and before the turn line, which reports a failed save.
   _save_session();
   const PlayerView view = table->view_for(0);
   table_view_->update_table(view, prefs.use_bb, paused() || overlay_open);
-  table_view_->sync_speech(nlohmann::json::array());
-  dock_->set_turn_line(qs(HandLoop::turn_line(view, turn_state())));
+  table_view_->sync_speech(session_->ai().dialogue());
+  QString turn = qs(HandLoop::turn_line(view, turn_state()));
+  // A model seat's request that the client retries says how; a failed companion save stays on show.
+  if (const std::string& note = session_->ai().thinking_note(); !note.empty() && session_->ai().busy()) {
+    turn.replace(QString::fromUtf8(AiTexts::THINKING), qs(note));
+  }
+  if (!session_->ai().memory_status().empty()) turn += QStringLiteral(" · ") + qs(session_->ai().memory_status());
+  dock_->set_turn_line(turn);
+  _update_ai_bar();
   dock_->update_controls(view, DockRules::Context{paused(), other_overlay, prefs.use_bb});
   // The coach: on with live teaching (after acting, only once the hand is over), usable while
   // nothing stands above the table; its decision key carries the table's session.
@@ -539,8 +582,10 @@ void RootWindow::_home_destination(const QString& name) {
     _open_lobby();
   } else if (name == QStringLiteral("settings")) {
     _open_settings();
+  } else if (name == QStringLiteral("history")) {
+    _open_history();
   }
-  // "training", "history", "help" and "academy" are disabled until their screens exist.
+  // "training", "help" and "academy" are disabled until their screens exist.
 }
 
 void RootWindow::_continue_table() { home_->hide(); }
@@ -628,6 +673,11 @@ void RootWindow::_review_current_hand() {
   review_->close_button()->setText(close_text);
   // The first decision of seat 0, when it had one.
   if (!ReplayRules::hero_decision(review_->frames(), 0)) review_->next_decision();
+  // There, with the analysis panel open, the analysis starts when teaching allows it.
+  if (ReplayRules::hero_decision(review_->frames(), static_cast<std::size_t>(review_->index()))) {
+    review_->select_panel(true);
+    if (review_->teaching_enabled()) review_->_analyze();
+  }
 }
 
 void RootWindow::_open_review_live(const PlayerView& view, const QString& title, const QString& close_text) {
@@ -640,6 +690,16 @@ void RootWindow::_open_review_live(const PlayerView& view, const QString& title,
   review_->open_live(view, preferences().use_bb);
   if (!title.isEmpty()) review_->title()->setText(title);
   review_->close_button()->setText(back);
+}
+
+// The stored hands, newest first; closing returns to where the user was.
+void RootWindow::_open_history() {
+  session_->stop_bot();
+  dock_->commit_amount();
+  OverlayHost::Batch batch(*host_);
+  const QString close_text = _return_text();
+  review_->open_history(preferences().use_bb);
+  review_->close_button()->setText(close_text);
 }
 
 // The host already follows the hidden screen; the table loop resumes (computer seats waited).
@@ -699,8 +759,22 @@ void RootWindow::_seat_details(int id) {
   const auto node = std::find_if(seats.begin(), seats.end(), [id](const SeatScene& s) { return s.id == id; });
   const PlayerView& view = table_view_->last_view();
   if (node == seats.end() || id < 0 || id >= static_cast<int>(view.seats.size())) return;
-  _open_info(InfoRules::seat_heading(node->name),
-             InfoRules::seat_details(node->tooltip, QString(), node->status, view.seats[id].hole), id);
+  // A model seat names its model; the sheet grows for the exchange inspector of a seat that is a
+  // model seat or has exchanges in the trace.
+  AiSeats& ai = session_->ai();
+  const QString model = ai.model_seat(id) ? qs(ai._seat_service(id).model) : QString();
+  const bool inspector = id >= 1 && (ai.model_seat(id) || !ai.trace().for_seat(id).empty());
+  const QString details = InfoRules::seat_details(node->tooltip, model, node->status, view.seats[id].hole);
+  if (!inspector) {
+    _open_info(InfoRules::seat_heading(node->name), details, id);
+    return;
+  }
+  const bool configure = InfoRules::shows_configure(true, id, player_count());
+  OverlayHost::Batch batch(*host_);
+  info_->show_info(InfoRules::seat_heading(node->name), details, id, configure, InfoRules::sheet_height(true));
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  for (nlohmann::ordered_json& entry : ai.trace().for_seat(id)) entries.push_back(std::move(entry));
+  info_->show_inspector(entries, ai.dialogue(), table()->hand_number, table()->phase == Phase::Complete, id, model);
 }
 
 void RootWindow::_request_confirmation(const QString& heading, const QString& message, const QString& action_text,
@@ -870,6 +944,7 @@ void RootWindow::_load_preferences() {
   }
   take_preferences(preferences(), values);
   ai_values_ = ai_part(values);
+  session_->ai().load_values(values);
   session_->set_seat_names(seat_names_of(ai_values_["ai_seats"]));
   session_->apply_opponents(Profiles::normalize(values["opponents"]), values["difficulty"].get<int>());
   last_table_count_ = selected_count_ = values["players"].get<int>();
@@ -900,6 +975,9 @@ nlohmann::json RootWindow::_settings_values() const {
                            {"ai_live_coach", p.ai_live_coach},
                            {"ai_review_coach", p.ai_review_coach}};
   for (const auto& [key, value] : ai_values_.items()) values[key] = value;
+  // The model seats as in force (companions bound, restored sessions): never a key.
+  const nlohmann::json model_seats = session_->ai().stored_values();
+  for (const auto& [key, value] : model_seats.items()) values[key] = value;
   return values;
 }
 
@@ -923,6 +1001,8 @@ void RootWindow::_open_settings() {
   dock_->commit_amount();
   // The editor shows the seats of the table about to be chosen, or of the running one.
   settings_->set_player_count(!lobby_->isHidden() || !table() ? selected_count_ : player_count());
+  settings_->set_companions(session_->ai().store().companions());
+  settings_->set_keys(session_->ai().keys());
   settings_->open(_settings_values());
   settings_->set_context(SettingsRules::context_line(table() != nullptr));
 }
@@ -936,6 +1016,9 @@ void RootWindow::_open_opponents(int seat) {
 }
 
 void RootWindow::_apply_settings(const nlohmann::json& raw) {
+  // The AI part goes first and may refuse everything (the settings screen asks it through its
+  // validate_ai hook before it reports the values; callers without the hook are asked here).
+  if (!settings_->validate_ai && !_apply_ai_settings(raw)) return;
   // Held to the file's rules, so the table runs on exactly what will be stored.
   const nlohmann::json values = Preferences::normalized(raw, preferences().sidebar);
   AppliedPreferences& p = preferences();
@@ -946,12 +1029,16 @@ void RootWindow::_apply_settings(const nlohmann::json& raw) {
   // every bot's level and style (from its next decision), the change recorded for this hand.
   dock_->commit_amount();
   ai_values_ = ai_part(values);
+  // Seats bound to companions just created carry their new ids, not the editor's "new:" requests.
+  const nlohmann::json model_seats = session_->ai().stored_values();
+  for (const auto& [key, value] : model_seats.items()) ai_values_[key] = value;
   session_->set_seat_names(seat_names_of(ai_values_["ai_seats"]));
   session_->apply_opponents(Profiles::normalize(values["opponents"]), values["difficulty"].get<int>());
   // 3. The displays that keep their own copy.
   unit_switch_->select(p.use_bb ? 1 : 0);
   table_view_->set_preferences(p.felt, p.four_color, p.motion);
   _configure_coach();
+  review_->set_teaching(p.live_teaching, p.review_teaching);
   // 4. The user's own save replaces even a file that failed to load.
   preferences_damaged_ = false;
   _save_preferences();
@@ -960,6 +1047,79 @@ void RootWindow::_apply_settings(const nlohmann::json& raw) {
   } else {
     settings_->hide();  // the host's change refreshes (saving the session anew) and schedules
   }
+}
+
+// ---- Model seats -------------------------------------------------------------------------------
+
+bool RootWindow::_apply_ai_settings(const nlohmann::json& values) {
+  const std::string refusal = session_->ai().apply_settings(values);
+  ai_refusal_ = qs(refusal);
+  return refusal.empty();
+}
+
+void RootWindow::_ai_library_action(const QString& action, const QString& id, const QString& name) {
+  AiSeats& ai = session_->ai();
+  if (!ai.store().has(id.toStdString())) return;
+  const auto run = [this, action, id, name] {
+    AiSeats& seats = session_->ai();
+    const std::string failure = seats.library_action(action.toStdString(), id.toStdString(), name.toStdString());
+    if (!failure.empty()) {
+      settings_->show_ai_status(qs(failure));
+      return;
+    }
+    // In force at once: the library, the editor's identities, the seats' names, the stored
+    // preferences and the session.
+    settings_->set_companions(seats.store().companions());
+    const nlohmann::json stored = seats.stored_values();
+    for (const auto& [key, value] : stored.items()) ai_values_[key] = value;
+    session_->clear_session_stamp();
+    _save_preferences();
+  };
+  if (action == QStringLiteral("rename")) {
+    run();
+    return;
+  }
+  if (action != QStringLiteral("clear") && action != QStringLiteral("delete")) return;
+  _request_confirmation(action == QStringLiteral("clear") ? QStringLiteral("清空陪练记忆？") : QStringLiteral("删除这位陪练？"),
+                        QStringLiteral("会立即更新档案和当前牌桌；此操作不可撤销。已保存的历史牌局仍然保留。"),
+                        QStringLiteral("确认"), run);
+}
+
+void RootWindow::_update_ai_bar() {
+  AiSeats& ai = session_->ai();
+  ai_bar_->show_state(qs(ai.error()), !ai.taken_over().empty(), !paused() && !_modal_open());
+}
+
+void RootWindow::_open_ai_dialogue() {
+  Table* table = this->table();
+  if (!table || _modal_open()) return;
+  AiSeats& ai = session_->ai();
+  QStringList taken;
+  for (int seat : ai.taken_over()) {
+    if (seat < table->seat_count()) taken << qs(table->seats[static_cast<std::size_t>(seat)].name);
+  }
+  std::vector<std::pair<QString, QString>> lines;
+  for (const nlohmann::json& line : ai.dialogue()) {
+    lines.emplace_back(qs(line.value("name", std::string())), qs(line.value("text", std::string())));
+  }
+  _open_info(AiBarRules::DIALOGUE_TITLE, AiBarRules::dialogue_text(qs(ai.error()), taken, lines));
+}
+
+void RootWindow::_retry_ai() {
+  if (_modal_open()) return;
+  session_->ai()._retry_ai();
+}
+
+void RootWindow::_take_over_ai() {
+  if (_modal_open()) return;
+  session_->ai()._take_over_ai();
+}
+
+void RootWindow::_open_ai_settings() {
+  if (_modal_open()) return;
+  OverlayHost::Batch batch(*host_);
+  _open_settings();
+  settings_->_select_page(SettingsRules::AI_PAGE);
 }
 
 }  // namespace qm

@@ -30,6 +30,8 @@ class QPushButton;
 namespace qm {
 
 class ActionDock;
+class AiBar;
+class AiSeats;
 class ColumnView;
 class ConfirmDialog;
 class FrameDriver;
@@ -122,6 +124,8 @@ class RootWindow final : public QWidget {
   void _review_current_hand();
   void _open_review_live(const PlayerView& view, const QString& title, const QString& close_text);
   void _close_review();
+  // Home's "牌局复盘" and the menu's "历史牌局与复盘": the review screen's history page.
+  void _open_history();
   // The live coach: its place over the table, its preferences, its "详解" request.
   void _place_coach();
   void _configure_coach();
@@ -140,6 +144,21 @@ class RootWindow final : public QWidget {
   nlohmann::json _settings_values() const;
   void _load_preferences();
   void _save_preferences();
+
+  // Model seats (the state machine is AiSeats, session().ai()). _apply_ai_settings runs before
+  // anything else of saved settings: false keeps the settings open with the message in their
+  // summary line, and nothing is applied. Library actions ("clear", "delete", "rename") ask
+  // first where they cannot be undone and take effect at once.
+  bool _apply_ai_settings(const nlohmann::json& values);
+  void _ai_library_action(const QString& action, const QString& id, const QString& name);
+  void _update_ai_bar();
+  void _open_ai_dialogue();
+  void _retry_ai();
+  void _take_over_ai();
+  void _open_ai_settings();
+  AiSeats& ai() const { return session_->ai(); }
+  AiBar* ai_bar() const { return ai_bar_; }
+  const QString& ai_refusal() const { return ai_refusal_; }
 
   // Which overlays are visible right now, in Navigation's terms.
   Navigation::Shown shown() const;
@@ -243,6 +262,8 @@ class RootWindow final : public QWidget {
   TableView* table_view_ = nullptr;
   CoachPanel* coach_ = nullptr;
   ActionDock* dock_ = nullptr;
+  AiBar* ai_bar_ = nullptr;
+  QString ai_refusal_;  // the last refusal of _apply_ai_settings
   Home* home_ = nullptr;
   Lobby* lobby_ = nullptr;
   TableMenu* menu_ = nullptr;

@@ -18,6 +18,8 @@
 
 #include "poker/training_store.h"
 #include "ui/card_view.h"
+#include "ui/history_page.h"
+#include "ui/review_panel.h"
 #include "ui/style.h"
 #include "ui/table_view.h"
 #include "ui/unit_switch.h"
@@ -103,16 +105,12 @@ ReplayViewer::ReplayViewer(QWidget* parent) : Screen(Navigation::Overlay::Review
   header_ = new QHBoxLayout;
   auto* header = header_;
   header->setSpacing(8);
-  back_ = UI::button(QStringLiteral("‹ 列表"), {}, UI::BUTTON, 40, this);
-  back_->setEnabled(false);
-  back_->setToolTip(QStringLiteral("历史列表暂未开放"));
+  back_ = UI::button(QStringLiteral("‹ 列表"), [this] { show_history(); }, UI::BUTTON, 40, this);
   header->addWidget(back_);
   header->addStretch(1);
   units_ = new UnitSwitch(this);
   header->addWidget(units_);
-  tools_ = UI::button(QStringLiteral("工具"), {}, UI::BUTTON, 40, this);
-  tools_->setEnabled(false);
-  tools_->setToolTip(QStringLiteral("复盘工具暂未开放"));
+  tools_ = UI::button(QStringLiteral("工具"), [this] { review_->open_tools(); }, UI::BUTTON, 40, this);
   header->addWidget(tools_);
   close_ = UI::button(QString::fromUtf8(ReplayRules::DEFAULT_CLOSE), [this] { close(); }, UI::BUTTON, 40, this);
   header->addWidget(close_);
@@ -159,10 +157,27 @@ ReplayViewer::ReplayViewer(QWidget* parent) : Screen(Navigation::Overlay::Review
   }
   layout_->addWidget(transport_);
 
+  // The history page takes the replay page's place under the header. A hand opened from it keeps
+  // the close button's label the caller gave the history.
+  history_ = new HistoryPage(this);
+  history_->hide();
+  history_->open = [this](History::ReplayResult replay) {
+    const QString close_text = close_->text();
+    open_replay(std::move(replay), use_bb_);
+    close_->setText(close_text);
+  };
+  connect(history_, &HistoryPage::frames_wanted, this, [this] {
+    if (!isHidden()) emit frames_wanted();
+  });
+  layout_->addWidget(history_, 1);
+
   // Floating over the table: the coach portrait, and the analysis panel it opens.
   portrait_button_ = new CoachPortrait(this);
-  connect(portrait_button_, &QAbstractButton::clicked, this, [this] { select_panel(!analysis_selected_); });
-  panel_ = UI::panel(UI::alpha(UI::PANEL, 245), 14, 12, this);
+  connect(portrait_button_, &QAbstractButton::clicked, this, [this] {
+    select_panel(!analysis_selected_);
+    review_->start_if_idle();
+  });
+  panel_ = UI::panel(UI::PANEL, 14, 12, this);
   auto* panel_layout = static_cast<QVBoxLayout*>(panel_->layout());
   panel_layout->setContentsMargins(14, 10, 14, 12);
   panel_layout->setSpacing(8);
@@ -173,11 +188,17 @@ ReplayViewer::ReplayViewer(QWidget* parent) : Screen(Navigation::Overlay::Review
   collapse_ = UI::button(QStringLiteral("收起"), [this] { select_panel(false); }, UI::BUTTON, 36, panel_);
   panel_header->addWidget(collapse_);
   panel_layout->addLayout(panel_header);
-  event_line_ = UI::label(QString(), 15, UI::TEXT, false, panel_);
+  // The analysis part scrolls under the title, the seat details and the context row at its top.
+  review_ = new ReviewPanel(this, panel_);
+  panel_layout->addWidget(review_, 1);
+  // Star, pending and tag changes show in the list at once when it is the page on display.
+  connect(review_, &ReviewPanel::notes_saved, history_, &HistoryPage::marks_changed);
+  QWidget* panel_body = review_->body()->parentWidget();
+  event_line_ = UI::label(QString(), 15, UI::TEXT, false, panel_body);
   event_line_->setWordWrap(true);
   event_line_->hide();
-  panel_layout->addWidget(event_line_);
-  context_ = new QWidget(panel_);
+  review_->body()->insertWidget(0, event_line_);
+  context_ = new QWidget(panel_body);
   auto* context_layout = new QHBoxLayout(context_);
   context_layout->setContentsMargins(0, 0, 0, 0);
   context_layout->setSpacing(6);
@@ -186,15 +207,18 @@ ReplayViewer::ReplayViewer(QWidget* parent) : Screen(Navigation::Overlay::Review
     context_layout->addWidget(picture);
   }
   context_layout->addSpacing(6);
-  context_layout->addWidget(UI::label(QStringLiteral("你的底牌 · 轮到你行动"), 15, UI::TEXT, false, context_), 1);
-  panel_layout->addWidget(context_);
-  analyse_ = UI::button(QStringLiteral("分析这个决策"), {}, UI::BUTTON, 44, panel_);
-  analyse_->setEnabled(false);
-  panel_layout->addWidget(analyse_);
-  analyse_note_ = UI::label(QStringLiteral("决策分析暂未开放：这里先显示牌面、行动与座位详情。"), 14, UI::MUTED, false, panel_);
-  analyse_note_->setWordWrap(true);
-  panel_layout->addWidget(analyse_note_);
-  panel_layout->addStretch(1);
+  auto* context_text = new QVBoxLayout;
+  context_text->setSpacing(2);
+  context_text->addWidget(UI::label(QStringLiteral("你的底牌 · 轮到你行动"), 15, UI::TEXT, false, context_));
+  context_text->addWidget(review_->recommendation());
+  context_layout->addLayout(context_text, 1);
+  review_->body()->insertWidget(1, context_);
+  analyse_ = review_->analyse_button();
+  connect(review_, &ReviewPanel::teaching_changed, this, &ReplayViewer::teaching_changed);
+  connect(review_, &ReviewPanel::practice_requested, this, &ReplayViewer::practice_requested);
+  connect(review_, &ReviewPanel::frames_wanted, this, [this] {
+    if (!isHidden()) emit frames_wanted();
+  });
   panel_->hide();
   portrait_button_->hide();
 
@@ -212,6 +236,11 @@ ReplayViewer::ReplayViewer(QWidget* parent) : Screen(Navigation::Overlay::Review
 
 ReplayViewer::~ReplayViewer() = default;
 
+void ReplayViewer::set_store(TrainingStore* store) {
+  store_ = store;
+  history_->set_store(store);
+}
+
 void ReplayViewer::set_table_preferences(int felt, bool four_color, bool motion) {
   table_->set_preferences(felt, four_color, motion);
 }
@@ -226,7 +255,7 @@ void ReplayViewer::open_replay(History::ReplayResult rebuilt, bool bb) {
   auto replay = std::make_shared<const History::ReplayResult>(std::move(rebuilt));
   static const nlohmann::json no_record = nlohmann::json::object();
   const nlohmann::json& record = replay->record ? *replay->record : no_record;
-  // 3. The tools (not available yet) show where they belong.
+  // 3. The tools of a stored hand.
   tools_->show();
   // 4. The store learns this hand has been seen.
   const std::string id = History::hand_id(record);
@@ -240,6 +269,7 @@ void ReplayViewer::open_replay(History::ReplayResult rebuilt, bool bb) {
   units_->select(bb ? 1 : 0);
   // 7. The frames and the replay page.
   frames_ = ReplayFrames::stored(std::move(replay));
+  show_replay_page();
   back_->show();
   position_->show();
   slider_->show();
@@ -253,6 +283,7 @@ void ReplayViewer::open_replay(History::ReplayResult rebuilt, bool bb) {
   // 9. Panel closed, shown, first frame.
   analysis_selected_ = false;
   show();
+  review_->opened(true);
   index_ = -1;
   seek(0);
 }
@@ -269,6 +300,7 @@ void ReplayViewer::open_live(const PlayerView& view, bool bb) {
   use_bb_ = bb;
   units_->select(bb ? 1 : 0);
   frames_ = ReplayFrames::live(view);
+  show_replay_page();
   back_->hide();
   position_->hide();
   slider_->hide();
@@ -279,6 +311,7 @@ void ReplayViewer::open_live(const PlayerView& view, bool bb) {
   // 5. Panel open, shown, the frame.
   analysis_selected_ = true;
   show();
+  review_->opened(false);
   index_ = -1;
   seek(0);
   close_->setFocus(Qt::OtherFocusReason);
@@ -289,7 +322,9 @@ void ReplayViewer::seek(int value, bool stop) {
   if (stop) stop_playback();
   const int last = static_cast<int>(frames_.size()) - 1;
   index_ = std::clamp(value, 0, last);
+  review_->moved();
   render_frame();
+  review_->start_if_idle();
 }
 
 void ReplayViewer::next_decision() {
@@ -351,6 +386,7 @@ void ReplayViewer::show_seat(int id) {
 void ReplayViewer::select_panel(bool open) {
   analysis_selected_ = open;
   if (open) stop_playback();
+  else review_->panel_closed();
   apply_panel_visibility();
 }
 
@@ -367,6 +403,7 @@ void ReplayViewer::set_units(bool bb) {
   use_bb_ = bb;
   units_->select(bb ? 1 : 0);
   if (!frames_.empty()) render_frame();
+  history_->set_units(bb);
 }
 
 void ReplayViewer::set_portrait(bool value) {
@@ -374,6 +411,7 @@ void ReplayViewer::set_portrait(bool value) {
   const int margin = value ? 12 : 20;
   layout_->setContentsMargins(margin, margin, margin, margin);
   table_->set_portrait(value);
+  history_->set_portrait(value);
   // Portrait puts the title on its own line under the header; the wide layout keeps it in the header.
   title_->setFont(UI::font(value ? 22 : 26, true));
   header_->removeWidget(title_);
@@ -396,7 +434,8 @@ void ReplayViewer::apply_labels() {
 }
 
 void ReplayViewer::back_action() {
-  // The tools and notes sheets do not exist yet; the panel first, then the screen.
+  // The tools and notes sheets first, then the panel, then the screen.
+  if (review_->back_step()) return;
   if (analysis_selected_ && !frames_.empty()) {
     select_panel(false);
     return;
@@ -406,8 +445,88 @@ void ReplayViewer::back_action() {
 
 void ReplayViewer::close() {
   stop_playback();
+  review_->drop_analysis();
   hide();
   emit closed();
+}
+
+void ReplayViewer::open_history(bool bb) {
+  use_bb_ = bb;
+  units_->select(bb ? 1 : 0);
+  history_->set_units(bb);
+  show();
+  show_history();
+  close_->setFocus(Qt::OtherFocusReason);
+}
+
+void ReplayViewer::show_history() {
+  // 1. Any replay ends: tools, the analysis panel and the coach portrait, the record id line,
+  // autoplay, live mode, the frames and the back button.
+  tools_->hide();
+  analysis_selected_ = false;
+  record_line_->hide();
+  stop_playback();
+  review_->drop_analysis();
+  live_mode_ = false;
+  frames_ = ReplayFrames();
+  back_->hide();
+  // 2. The history page and its title.
+  table_->hide();
+  position_->hide();
+  slider_->hide();
+  transport_->hide();
+  // The list speaks the unit of the replay it replaces (which may have been opened directly).
+  history_->set_units(use_bb_);
+  history_->show();
+  title_->setText(QString::fromUtf8(HistoryRules::TITLE));
+  apply_panel_visibility();
+  // 3–4. A fresh scan, its first step at once.
+  history_->start();
+}
+
+bool ReplayViewer::history_showing() const { return !history_->isHidden(); }
+
+void ReplayViewer::show_replay_page() {
+  history_->hide();
+  table_->show();
+}
+
+std::int64_t ReplayViewer::frame_budget_us() const {
+  if (history_showing() && history_->wants_frames()) return HistoryFilter::Scan::STEP_BUDGET_US;
+  // The analysis job, while a replay shows.
+  if (!frames_.empty() && review_->frame_budget_us() > 0) return review_->frame_budget_us();
+  return 0;
+}
+
+void ReplayViewer::process(std::int64_t now_us, std::int64_t budget_us) {
+  // The history scan, while the history page shows.
+  if (history_showing()) history_->process(now_us);
+  // The analysis job, while a replay shows: the panel placed, then the job's slice.
+  if (!frames_.empty() && review_->frame_budget_us() > 0) {
+    place_floating();
+    review_->process(budget_us);
+  }
+}
+
+// ---- Analysis ------------------------------------------------------------------------------------
+
+void ReplayViewer::set_teaching(bool live, bool replay) { review_->set_teaching(live, replay); }
+
+bool ReplayViewer::teaching_enabled() const { return review_->teaching_enabled(); }
+
+void ReplayViewer::_analyze() { review_->analyze(); }
+
+void ReplayViewer::set_practice_available(bool available) { review_->set_practice_available(available); }
+
+void ReplayViewer::open_comparison(const nlohmann::json& versions, int selected, bool bb) {
+  review_->open_comparison(versions, selected, bb);
+}
+
+void ReplayViewer::drop_analysis() { review_->drop_analysis(); }
+
+void ReplayViewer::set_expanded_details(bool value) {
+  expanded_details_ = value;
+  place_floating();
 }
 
 void ReplayViewer::render_frame() {
@@ -459,8 +578,8 @@ void ReplayViewer::render_frame() {
     const bool known = hero && c < view.seats[0].hole.size();
     static_cast<CardPicture*>(context_cards_[c])->set_card(known ? view.seats[0].hole[c] : CardArt::EMPTY);
   }
-  // 10. The analysis is not available yet; its button stays disabled.
-  analyse_->setEnabled(false);
+  // 10. The analysis part of the panel.
+  review_->render();
   apply_panel_visibility();
 }
 

@@ -2,9 +2,9 @@
 // through frame by frame on the drawn table (step buttons, the slider, the street picker, "我的
 // 下个决策", autoplay that halts at seat 0's decisions), with the event text of every frame in
 // the current unit, seat details on a tap and the unit switch. The live mode shows one decision
-// of the running hand the same way. The floating coach portrait opens the analysis panel; the
-// analysis of a decision, the history list and the tools sheet are not part of this screen yet,
-// so their controls are shown disabled with a note rather than leading anywhere.
+// of the running hand the same way. The floating coach portrait opens the analysis panel, whose
+// analysis part (advice, strategy and ranges of seat 0's decisions) and the tools sheet of a
+// stored hand are the ReviewPanel's (review_panel.h).
 // Every rule (texts, enabled states, movement, placement) is a plain function in replay_rules.h;
 // the widget renders the current frame and forwards input. Opening a stored hand marks it seen in
 // the training store.
@@ -32,6 +32,8 @@ class QVBoxLayout;
 
 namespace qm {
 
+class HistoryPage;
+class ReviewPanel;
 class TableView;
 class TrainingStore;
 class UnitSwitch;
@@ -56,7 +58,7 @@ class ReplayViewer final : public Screen {
   ~ReplayViewer() override;
 
   // The store that learns which hands were opened (not owned; may be null).
-  void set_store(TrainingStore* store) { store_ = store; }
+  void set_store(TrainingStore* store);
   void set_table_preferences(int felt, bool four_color, bool motion);
 
   // Shows the replay of a stored hand: `rebuilt` is an accepted hand-file replay.
@@ -84,6 +86,36 @@ class ReplayViewer final : public Screen {
   void back_action() override;
   // Leaves the screen: stops autoplay, hides, notifies closed.
   void close();
+
+  // The history page: open_history applies the unit, shows the screen and the page and gives the
+  // close button the focus; show_history (also the header's back button) leaves any replay for
+  // the page and starts a fresh scan of the hands directory.
+  void open_history(bool bb);
+  void show_history();
+  bool history_showing() const;
+  HistoryPage* history_page() const { return history_; }
+
+  // Frame work: the history scan while the history page shows.
+  std::int64_t frame_budget_us() const override;
+  void process(std::int64_t now_us, std::int64_t budget_us) override;
+
+  // The analysis of seat 0's decisions and the tools of a stored hand (ReviewPanel).
+  // The teaching switches of live mode and of stored hands; the current mode's switch off drops
+  // a running analysis.
+  void set_teaching(bool live, bool replay);
+  bool teaching_enabled() const;
+  // Starts the analysis of the current frame (a hero decision, teaching on, no job running).
+  void _analyze();
+  // Whether "练习此处" may hand a decision to the training screen.
+  void set_practice_available(bool available);
+  // Shows one of two versions of a hand ({"record", "label"} each); a version that fails the
+  // rules check leaves the screen as it was.
+  void open_comparison(const nlohmann::json& versions, int selected, bool bb);
+  // Leaving the replay: the running analysis is dropped and the shown one cleared.
+  void drop_analysis();
+  ReviewPanel* review_panel() const { return review_; }
+  TrainingStore* store() const { return store_; }
+  void set_expanded_details(bool value);
 
   QWidget* default_control() const override;
 
@@ -125,6 +157,10 @@ class ReplayViewer final : public Screen {
  signals:
   void closed();
   void units_changed(bool use_bb);
+  // The analysis panel's teaching button flipped a switch (live: which one).
+  void teaching_changed(bool live, bool enabled);
+  // "练习此处": the replayed record and the decision's point.
+  void practice_requested(nlohmann::json record, int point);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +170,8 @@ class ReplayViewer final : public Screen {
   void place_floating();
   void apply_panel_visibility();
   void apply_labels();
+  // The replay page in place of the history page.
+  void show_replay_page();
 
   TrainingStore* store_ = nullptr;
   ReplayFrames frames_;
@@ -169,8 +207,9 @@ class ReplayViewer final : public Screen {
   QWidget* context_ = nullptr;
   std::array<QWidget*, 2> context_cards_{};
   QPushButton* analyse_ = nullptr;
-  QLabel* analyse_note_ = nullptr;
+  ReviewPanel* review_ = nullptr;
   QPushButton* collapse_ = nullptr;
+  HistoryPage* history_ = nullptr;
 };
 
 }  // namespace qm

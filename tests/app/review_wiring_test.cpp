@@ -17,13 +17,21 @@
 
 #include "app/root_window.h"
 #include "app_test_support.h"
+#include "poker/hand_file.h"
 #include "poker/history.h"
 #include "poker/practice.h"
 #include "poker/training_store.h"
 #include "ui/action_dock.h"
 #include "ui/column_view.h"
+#include "ui/frame_driver.h"
+#include "ui/history_page.h"
+#include "ui/home.h"
+#include "ui/table_menu.h"
 #include "ui/replay_rules.h"
 #include "ui/replay_viewer.h"
+#include "ui/review_panel.h"
+#include "ui/preferences.h"
+#include "ui/settings_screen.h"
 #include "ui/table_view.h"
 #include "ui/unit_switch.h"
 
@@ -250,6 +258,74 @@ TEST_F(ReviewWiring, CaptureRunsKeepTheTrainingStoreInMemory) {
   EXPECT_FALSE(fs::exists(data() / "training"));
 }
 
+// Home's "牌局复盘" opens the list of stored hands; the scan runs on the app's frames; a hand opened
+// from the second page shows "‹ 列表", which returns to that same page.
+TEST_F(ReviewWiring, HomesHistoryOpensAStoredHandAndTheBackButtonReturnsToTheSamePage) {
+  const fs::path hands = data() / "hands";
+  std::vector<std::string> ids;
+  for (int hand = 1; hand <= 30; ++hand) {
+    Table table({1000, 1000, 1000}, 5, 10, 500 + hand);
+    table.hand_number = hand - 1;
+    ASSERT_EQ(table.start_hand(), "");
+    while (table.actor >= 0) table.act(table.actor, table.legal_actions(table.actor).check ? "check" : "call");
+    HandFile::RecordExtras extras;
+    for (const Seat& seat : table.seats) extras.seat_names.push_back(seat.name);
+    extras.online_seats = {false, false};
+    extras.table_size = 3;
+    extras.saved_at = "2024-12-01 10:00:00";
+    char name[64];
+    std::snprintf(name, sizeof name, "1735000000-1-%04d.json", hand);
+    ASSERT_FALSE(History::save(HandFile::hand_file_record(table.completed_record(), extras), name, hands));
+    ids.push_back(History::hand_id(table.completed_record()));
+  }
+  auto root = make_root();
+  // A clock that stands still: every scan step handles its full 8 files, however loaded the machine.
+  root->review()->history_page()->clock = [] { return std::int64_t{0}; };
+  ASSERT_FALSE(root->home()->isHidden());
+  EXPECT_TRUE(root->menu()->entry_button(QStringLiteral("历史牌局与复盘"))->isEnabled());
+  root->home()->entry_button(1)->click();
+  ReplayViewer* review = root->review();
+  ASSERT_EQ(root->_top_modal(), review);
+  ASSERT_TRUE(review->history_showing());
+  EXPECT_EQ(review->close_button()->text(), QStringLiteral("返回主界面"));
+  HistoryPage* page = review->history_page();
+  EXPECT_EQ(page->scan_cursor(), 8);
+  // The host gives the review screen frames until the catalog is complete.
+  for (int frame = 0; frame < 20 && page->scanning(); ++frame) FrameDriver::shared()->tick();
+  ASSERT_FALSE(page->scanning());
+  EXPECT_EQ(page->status_line()->text(), QStringLiteral("找到 30 / 30 手 · 第 1 / 2 页"));
+  QTest::mouseClick(page->next_button(), Qt::LeftButton);
+  ASSERT_EQ(page->page(), 1);
+
+  // The third card of page 2 is hand 3.
+  page->cards()[2]->click();
+  ASSERT_FALSE(review->history_showing());
+  ASSERT_NE(review->frames().record(), nullptr);
+  EXPECT_EQ(History::hand_id(*review->frames().record()), ids[2]);
+  EXPECT_EQ(review->close_button()->text(), QStringLiteral("返回主界面"));
+  ASSERT_FALSE(review->back_button()->isHidden());
+
+  QTest::mouseClick(review->back_button(), Qt::LeftButton);
+  EXPECT_TRUE(review->history_showing());
+  EXPECT_TRUE(review->frames().empty());
+  for (int frame = 0; frame < 20 && page->scanning(); ++frame) FrameDriver::shared()->tick();
+  EXPECT_FALSE(page->scanning());
+  EXPECT_EQ(page->page(), 1);
+  EXPECT_EQ(page->status_line()->text(), QStringLiteral("找到 30 / 30 手 · 第 2 / 2 页"));
+  // Closing goes back to home.
+  review->close_button()->click();
+  EXPECT_EQ(root->_top_modal(), root->home());
+
+  // The table menu's entry opens the same list over the table.
+  root->_start_table(2);
+  root->_open_menu();
+  ASSERT_EQ(root->_top_modal(), root->menu());
+  root->menu()->entry_button(QStringLiteral("历史牌局与复盘"))->click();
+  EXPECT_EQ(root->_top_modal(), review);
+  EXPECT_TRUE(review->history_showing());
+  EXPECT_EQ(review->close_button()->text(), QStringLiteral("返回牌桌"));
+}
+
 // The viewer fills the scaled column in a wide window and takes the focus at its close button.
 TEST_F(ReviewWiring, TheReviewFillsTheColumnInAWideWindow) {
   auto root = make_root();
@@ -269,6 +345,45 @@ TEST_F(ReviewWiring, TheReviewFillsTheColumnInAWideWindow) {
     QDir().mkpath(out);
     root->grab().save(out + "/root-review-1280x800.png");
   }
+}
+
+// "复盘本手" opens seat 0's first decision with the analysis running on the app's frames; the
+// review's teaching button is the preference itself (stored and saved), and applied settings
+// reach the review's switches.
+TEST_F(ReviewWiring, ReviewingAHandAnalysesItsFirstDecisionAndTheTeachingButtonIsSavedAsAPreference) {
+  auto root = make_root();
+  root->_start_table(6);
+  play_out(*root);
+  root->dock()->review_button()->click();
+  ReplayViewer* review = root->review();
+  ReviewPanel* panel = review->review_panel();
+  ASSERT_TRUE(ReplayRules::hero_decision(review->frames(), static_cast<std::size_t>(review->index())));
+  EXPECT_TRUE(review->analysis_selected());
+  ASSERT_TRUE(panel->state().running());
+  EXPECT_GT(review->frame_budget_us(), 0);
+  // The host gives the screen its frames until the job is done.
+  QTRY_VERIFY_WITH_TIMEOUT(!panel->state().running(), 10000);
+  EXPECT_TRUE(panel->state().has_shown());
+  EXPECT_TRUE(panel->summary_block()->isVisible());
+
+  // Review teaching off from the panel: the preference, on disk.
+  const std::filesystem::path file = data() / "preferences.cfg";
+  panel->teaching_button()->click();
+  EXPECT_FALSE(root->preferences().review_teaching);
+  EXPECT_TRUE(root->preferences().live_teaching);
+  EXPECT_EQ(Preferences::load_values(file)["review_teaching"], false);
+  EXPECT_EQ(Preferences::load_values(file)["live_teaching"], true);
+  EXPECT_FALSE(review->teaching_enabled());
+
+  // Settings applied: both switches reach the review.
+  root->_open_settings();
+  nlohmann::json values = root->settings()->values();
+  values["review_teaching"] = true;
+  values["live_teaching"] = false;
+  root->_apply_settings(values);
+  EXPECT_TRUE(panel->review_teaching());
+  EXPECT_FALSE(panel->live_teaching());
+  EXPECT_TRUE(review->teaching_enabled());
 }
 
 }  // namespace

@@ -273,7 +273,9 @@ TEST_F(RootSettingsTest, SmokeAndCaptureRunsLeaveSessionAndSettingsAloneAndNever
     EXPECT_EQ(root->table()->phase, Phase::Complete);
     root->_open_home();
     root->close();
-    if (!capture) EXPECT_EQ(History::files(dir() / History::DIRECTORY), hands_before);
+    if (!capture) {
+      EXPECT_EQ(History::files(dir() / History::DIRECTORY), hands_before);
+    }
   }
   EXPECT_EQ(read(session_file()), bytes);
   EXPECT_EQ(read(preferences_file()), preferences);
@@ -492,7 +494,9 @@ TEST_F(RootSettingsTest, SavedSettingsApplyToTheRunningTableFromTheNextDecision)
   EXPECT_EQ(stored["ai_seats"][1]["name"], "Zoe");
   // The slow pace is in force for the computer seats.
   root->_human_action("check_call");
-  if (root->table()->actor > 0) EXPECT_EQ(root->bot_timer_interval(), 1000);
+  if (root->table()->actor > 0) {
+    EXPECT_EQ(root->bot_timer_interval(), 1000);
+  }
 }
 
 TEST_F(RootSettingsTest, TheLobbyHomeAndTheSeatSheetOpenSettingsWhereTheyPoint) {

@@ -142,7 +142,7 @@ TEST_F(RootWindowTest, StartsOnHomeWithTheWindowTitleAndNoTable) {
 
 TEST_F(RootWindowTest, HomeEntriesWithoutTheirScreensAreDisabledAndDoNothing) {
   auto root = make_root();
-  for (const char* name : {"training", "history", "help", "academy"}) {
+  for (const char* name : {"training", "help", "academy"}) {
     QAbstractButton* b = root->home()->button_for(QString::fromLatin1(name));
     ASSERT_NE(b, nullptr) << name;
     EXPECT_FALSE(b->isEnabled()) << name;
@@ -720,8 +720,7 @@ TEST_F(RootWindowTest, MenuEntriesWithoutTheirScreensAreDisabled) {
   root->_open_menu();
   EXPECT_EQ(root->menu()->heading(), QStringLiteral("牌桌菜单"));
   for (const QString& entry : TableMenu::entries()) {
-    const bool later = entry == QStringLiteral("历史牌局与复盘") || entry == QStringLiteral("训练室") ||
-                       entry == QStringLiteral("玩法帮助");
+    const bool later = entry == QStringLiteral("训练室") || entry == QStringLiteral("玩法帮助");
     EXPECT_EQ(root->menu()->entry_button(entry)->isEnabled(), !later) << entry.toStdString();
   }
   root->_open_menu();  // already open: nothing changes

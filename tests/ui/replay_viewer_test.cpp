@@ -277,11 +277,11 @@ TEST_F(ReplayViewerScreen, OpeningAStoredHandShowsItsFirstFrameAndMarksItSeen) {
   EXPECT_TRUE(position().startsWith(QStringLiteral("1 / ")));
   EXPECT_FALSE(viewer->analysis_panel()->isVisible());
   EXPECT_TRUE(viewer->coach_portrait()->isVisible());
-  // What leads to screens that do not exist yet is shown, disabled, with a note.
+  // The header leads back to the history page and to the tools.
   EXPECT_TRUE(viewer->back_button()->isVisible());
-  EXPECT_FALSE(viewer->back_button()->isEnabled());
-  EXPECT_FALSE(viewer->back_button()->toolTip().isEmpty());
-  EXPECT_FALSE(viewer->tools_button()->isEnabled());
+  EXPECT_TRUE(viewer->back_button()->isEnabled());
+  EXPECT_TRUE(viewer->tools_button()->isVisible());
+  EXPECT_TRUE(viewer->tools_button()->isEnabled());
   EXPECT_EQ(store->mark(History::hand_id(record))["seen"], true);
   EXPECT_EQ(TrainingStore(dir / "training" / "profile.json").mark(History::hand_id(record))["seen"], true);
 }
@@ -437,7 +437,7 @@ TEST_F(ReplayViewerScreen, ATapStopsAutoplayAndTheCoachPortraitTogglesThePanel) 
   ASSERT_TRUE(viewer->coach_portrait()->isVisible());
   click(viewer->coach_portrait());
   EXPECT_TRUE(viewer->analysis_selected());
-  // The analysis itself is not available: its button stays disabled.
+  // Away from seat 0's decisions there is nothing to analyse.
   EXPECT_FALSE(viewer->analyse_button()->isEnabled());
   // The panel lies on the table drawing, its bottom on the drawing's bottom edge.
   const QRect table = viewer->table_view()->geometry();
