@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <unistd.h>
 
+#include "qt_bench_main.h"
 #include "poker/history.h"
 #include "poker/table.h"
 #include "ui/replay_viewer.h"
@@ -94,13 +95,8 @@ BENCHMARK(StepOneFrameAndRepaintTheTable)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  qm::UI::make_theme(app, true);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = qm::bench::run_widget_benchmarks(argc, argv);
   std::error_code ignored;
   fs::remove_all(stored_hand().parent_path(), ignored);
-  return 0;
+  return result;
 }

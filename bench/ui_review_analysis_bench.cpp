@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include "qt_bench_main.h"
 #include "poker/history.h"
 #include "poker/practice.h"
 #include "poker/table.h"
@@ -110,11 +111,5 @@ BENCHMARK(ReviewAnalysisOfAHeadsUpRiverDecisionWithItsSolveOnTheFrameDriver)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  qm::UI::make_theme(app, true);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qm::bench::run_widget_benchmarks(argc, argv);
 }

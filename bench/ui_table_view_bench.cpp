@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "qt_bench_main.h"
 #include "../tests/ui/table_scenarios.h"
 #include "ui/style.h"
 #include "ui/table_view.h"
@@ -48,11 +49,5 @@ BENCHMARK(RepaintNineSeats)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  qm::UI::make_theme(app, true);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return qm::bench::run_widget_benchmarks(argc, argv);
 }

@@ -6,10 +6,7 @@
 #include "ai/protocol.h"
 
 #if QM_HAVE_MODEL_CLIENT
-#include <QCoreApplication>
-#include <QEventLoop>
-
-#include "ai/client.h"
+#include "cli/client_loop.h"
 #endif
 
 namespace qm::cli {
@@ -18,20 +15,6 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 #if QM_HAVE_MODEL_CLIENT
-
-namespace {
-
-// The command line has no application object of its own; the client needs one for its event loop.
-void ensure_application() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "quillmere-cli";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* application = new QCoreApplication(argc, argv);
-  (void)application;
-}
-
-}  // namespace
 
 struct ModelSeat::Transport {
   ai::Client client;
@@ -56,21 +39,10 @@ ModelSeat::Choice ModelSeat::decide(const PlayerView& view) {
                                 {"phase", phase_name(view.phase)},
                                 {"event", static_cast<int>(view.events.size())},
                                 {"purpose", "decision"}};
-  json result;
-  bool done = false;
-  QEventLoop loop;
-  ai::Client& client = transport_->client;
-  const QMetaObject::Connection connection =
-      QObject::connect(&client, &ai::Client::finished, &loop, [&](const json& value) {
-        result = value;
-        done = true;
-        loop.quit();
-      });
-  client.send(service_, key_, ai::Protocol::messages(view, actor, seat_, profile_, memory_), ai::Client::MAX_REQUESTS,
-              context);
-  // An unusable request finishes inside send(); every other task ends by the client's deadline.
-  if (!done) loop.exec();
-  QObject::disconnect(connection);
+  const json result = wait_for_task(transport_->client, [&](ai::Client& client) {
+    client.send(service_, key_, ai::Protocol::messages(view, actor, seat_, profile_, memory_),
+                ai::Client::MAX_REQUESTS, context);
+  });
 
   // The client's results always carry a text error or a text content; anything else is no reply.
   constexpr std::string_view NO_REPLY = "模型未返回可用回复，请重试或选择其他模型";

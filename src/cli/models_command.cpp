@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -9,10 +10,7 @@
 #include "ai/service_check.h"
 
 #if QM_HAVE_MODEL_CLIENT
-#include <QCoreApplication>
-#include <QEventLoop>
-
-#include "ai/client.h"
+#include "cli/client_loop.h"
 #endif
 
 namespace qm::cli {
@@ -57,32 +55,12 @@ std::string api_key() {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-// The command line has no application object of its own; the client needs one for its event loop.
-void ensure_application() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "quillmere-cli";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* application = new QCoreApplication(argc, argv);
-  (void)application;
-}
-
-// Runs one client task to its end (every task ends by its deadline) and returns its result.
+// Runs one task on a client of its own and returns its result.
 template <typename Start>
 json run_task(Start&& start) {
   ensure_application();
   ai::Client client;
-  json result;
-  bool done = false;
-  QEventLoop loop;
-  QObject::connect(&client, &ai::Client::finished, &loop, [&](const json& value) {
-    result = value;
-    done = true;
-    loop.quit();
-  });
-  start(client);
-  if (!done) loop.exec();
-  return result;
+  return wait_for_task(client, std::forward<Start>(start));
 }
 
 #else

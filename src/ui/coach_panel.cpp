@@ -232,11 +232,7 @@ CoachPanel::CoachPanel(QWidget* parent) : QFrame(parent), clock(steady_micros), 
   layout->addLayout(header);
 
   // The scrolling contents.
-  scroll_ = new TouchScroll(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll_ = TouchScroll::see_through(this);
   auto* body = new QWidget;
   auto* content = new QVBoxLayout(body);
   content->setContentsMargins(0, 2, 4, 2);

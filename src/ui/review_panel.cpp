@@ -81,11 +81,7 @@ ReviewTools::ReviewTools(QWidget* host) : BottomSheet(host, Navigation::Overlay:
 ReviewPanel::ReviewPanel(ReplayViewer* viewer, QWidget* parent) : QWidget(parent), viewer_(viewer) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new TouchScroll(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll_ = TouchScroll::see_through(this);
   auto* body = new QWidget;
   body_ = new QVBoxLayout(body);
   body_->setContentsMargins(0, 0, 6, 4);
@@ -290,24 +286,18 @@ void ReviewPanel::set_teaching(bool live, bool replay) {
 void ReviewPanel::analyze() {
   if (state_.running() || !hero() || !teaching_enabled()) return;
   viewer_->select_panel(true);
-  switch (state_.analyze(view_)) {
-    case ReviewAnalysis::Start::Cached:
-      fill_ranges();
-      render();
-      break;
-    case ReviewAnalysis::Start::Started:
-    case ReviewAnalysis::Start::Resumed:
-      render();
-      emit frames_wanted();
-      break;
-    case ReviewAnalysis::Start::Refused: break;
-  }
+  show_start(state_.analyze(view_));
 }
 
 void ReviewPanel::refine() {
   if (!hero() || !teaching_enabled() || state_.running()) return;
   viewer_->stop_playback();
-  switch (state_.refine(view_)) {
+  show_start(state_.refine(view_));
+}
+
+// A cached result is shown with its ranges at once; a started or resumed job asks for frames.
+void ReviewPanel::show_start(ReviewAnalysis::Start start) {
+  switch (start) {
     case ReviewAnalysis::Start::Cached:
       fill_ranges();
       render();

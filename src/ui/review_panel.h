@@ -172,6 +172,7 @@ class ReviewPanel final : public QWidget {
   void notes_saved();
 
  private:
+  void show_start(ReviewAnalysis::Start start);
   bool hero() const;
   void fill_ranges();
   void show_range(int item);

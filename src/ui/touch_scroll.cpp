@@ -26,6 +26,15 @@ TouchScroll::TouchScroll(QWidget* parent) : QScrollArea(parent), clock(UI::stead
   qApp->installEventFilter(this);
 }
 
+TouchScroll* TouchScroll::see_through(QWidget* parent) {
+  auto* scroll = new TouchScroll(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  return scroll;
+}
+
 TouchScroll::~TouchScroll() {
   stop_fling();
   if (qApp) qApp->removeEventFilter(this);

@@ -31,6 +31,9 @@ class TouchScroll : public QScrollArea {
 
   explicit TouchScroll(QWidget* parent = nullptr);
   ~TouchScroll() override;
+  // A frameless, vertically scrolling column that resizes its content to its width and lets the
+  // panel behind it show through (the scrolling body of floating panels).
+  static TouchScroll* see_through(QWidget* parent);
 
   // No drag in progress and more than 80 ms since the last drag ended.
   bool can_activate() const;

@@ -23,23 +23,13 @@ using nlohmann::json;
 using test::card;
 namespace fs = std::filesystem;
 
-struct Step {
-  int seat;
-  const char* action;
-  int to = 0;
-};
+using test::Step;
 
+// The record with seat 0 named "你" and the others "对手1", "对手2", ….
 json play(Table& table, const std::vector<Step>& steps) {
-  for (const Step& step : steps) {
-    EXPECT_EQ(table.actor, step.seat) << step.action;
-    EXPECT_EQ(table.act(step.seat, step.action, step.to), "") << step.seat << " " << step.action;
-  }
-  EXPECT_EQ(table.phase, Phase::Complete);
-  json record = table.completed_record();
-  json names = json::array();
-  for (const Seat& seat : table.seats) names.push_back(seat.id == 0 ? "你" : "对手" + std::to_string(seat.id));
-  record["seat_names"] = names;
-  return record;
+  std::vector<std::string> names{"你"};
+  for (int seat = 1; seat < table.seat_count(); ++seat) names.push_back("对手" + std::to_string(seat));
+  return test::play_to_record(table, steps, names);
 }
 
 // Heads-up, seat 0 on the button; checked to the river, where seat 1 bets `bet` and seat 0 calls

@@ -21,6 +21,37 @@ namespace qm::test {
 
 using nlohmann::json;
 
+// One move of a scripted hand: the seat that must be to act, its action, a raise's street total.
+struct Step {
+  int seat;
+  std::string action;
+  int to = 0;
+};
+
+// Applies the steps in order; each must be the actor's move and must be accepted.
+inline ::testing::AssertionResult play(Table& table, const std::vector<Step>& steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (table.actor != step.seat) {
+      return ::testing::AssertionFailure() << "step " << i << ": actor is " << table.actor << ", expected " << step.seat;
+    }
+    const std::string error = table.act(step.seat, step.action, step.to);
+    if (!error.empty()) return ::testing::AssertionFailure() << "step " << i << " (" << step.action << "): " << error;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Plays the steps to the end of the hand and returns its record with `names` as the seat names
+// (seats beyond the list get empty names), as a stored hand file has them.
+inline json play_to_record(Table& table, const std::vector<Step>& steps, std::vector<std::string> names) {
+  EXPECT_TRUE(play(table, steps));
+  EXPECT_EQ(table.phase, Phase::Complete);
+  json record = table.completed_record();
+  names.resize(static_cast<std::size_t>(table.seat_count()));
+  record["seat_names"] = names;
+  return record;
+}
+
 // Card from a short text such as "As", "Td", "10h"; -1 when not a card.
 inline Card card(std::string_view text) { return parse_card(text); }
 

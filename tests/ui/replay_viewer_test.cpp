@@ -36,21 +36,12 @@ namespace fs = std::filesystem;
 
 const json k_names = {"你", "阿杰", "小林", "老王", "阿梅", "大刘"};
 
-struct Step {
-  int seat;
-  const char* action;
-  int to = 0;
-};
+using test::Step;
 
 json finish_record(Table& table, const std::vector<Step>& steps) {
-  for (const Step& step : steps) {
-    EXPECT_EQ(table.actor, step.seat) << step.action;
-    EXPECT_EQ(table.act(step.seat, step.action, step.to), "") << step.seat << " " << step.action;
-  }
-  EXPECT_EQ(table.phase, Phase::Complete);
-  json record = table.completed_record();
-  record["seat_names"] = json(std::vector<json>(k_names.begin(), k_names.begin() + table.seat_count()));
-  return record;
+  std::vector<std::string> names;
+  for (int seat = 0; seat < table.seat_count(); ++seat) names.push_back(k_names[static_cast<std::size_t>(seat)]);
+  return test::play_to_record(table, steps, names);
 }
 
 // Six seats, button 0. Preflop: 老王 (3) raises to 20, 4 and 5 fold, seat 0 calls 20, the small

@@ -42,22 +42,10 @@ using nlohmann::json;
 using test::card;
 namespace fs = std::filesystem;
 
-struct Step {
-  int seat;
-  const char* action;
-  int to = 0;
-};
+using test::Step;
 
 json play(Table& table, const std::vector<Step>& steps, std::vector<std::string> names) {
-  for (const Step& step : steps) {
-    EXPECT_EQ(table.actor, step.seat) << step.action;
-    EXPECT_EQ(table.act(step.seat, step.action, step.to), "") << step.seat << " " << step.action;
-  }
-  EXPECT_EQ(table.phase, Phase::Complete);
-  json record = table.completed_record();
-  names.resize(static_cast<std::size_t>(table.seat_count()));
-  record["seat_names"] = names;
-  return record;
+  return test::play_to_record(table, steps, std::move(names));
 }
 
 // Heads-up, seat 0 on the button with K♥ Q♦ on K♠ 7♥ 4♣ 2♠ J♦; checked to the river, where 阿杰
