@@ -79,6 +79,11 @@ void TouchScroll::process(double seconds) {
   velocity_ = velocity_ > 0 ? std::max(0.0, velocity_ - slow) : std::min(0.0, velocity_ + slow);
 }
 
+// Screen positions in the viewport's own units. The viewport stays put while its content
+// scrolls, and in the scaled column these are logical units, so the drag threshold and the
+// distance the content moves do not change with the window's size.
+QPointF TouchScroll::logical(QPointF global) const { return viewport()->mapFromGlobal(global); }
+
 bool TouchScroll::owns(QObject* receiver) const {
   auto* w = qobject_cast<QWidget*>(receiver);
   return w && (w == viewport() || viewport()->isAncestorOf(w));
@@ -86,7 +91,7 @@ bool TouchScroll::owns(QObject* receiver) const {
 
 void TouchScroll::begin(int pointer, QPointF global) {
   pointer_ = pointer;
-  origin_ = last_ = global;
+  origin_ = last_ = logical(global);
   last_time_ = clock();
   dragging_ = false;
   velocity_ = 0;
@@ -95,8 +100,9 @@ void TouchScroll::begin(int pointer, QPointF global) {
 }
 
 bool TouchScroll::move(QPointF global, QWidget* receiver) {
+  const QPointF at = logical(global);
   if (!dragging_) {
-    if (std::abs(global.y() - origin_.y()) < DRAG_START) return false;
+    if (std::abs(at.y() - origin_.y()) < DRAG_START) return false;
     dragging_ = true;
     // A button pressed under the finger must not fire when this drag ends.
     for (QWidget* w = receiver; w && w != viewport(); w = w->parentWidget()) {
@@ -108,12 +114,12 @@ bool TouchScroll::move(QPointF global, QWidget* receiver) {
     emit scroll_begin();
   }
   const qint64 now = clock();
-  const double dy = global.y() - last_.y();
+  const double dy = at.y() - last_.y();
   offset_ += -dy;
   apply_offset();
   const double dt = std::max<qint64>(1, now - last_time_) / 1000.0;
   velocity_ = std::clamp(-dy / dt, -MAX_SPEED, MAX_SPEED);
-  last_ = global;
+  last_ = at;
   last_time_ = now;
   return true;
 }
@@ -190,7 +196,7 @@ bool TouchScroll::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   auto* receiver = static_cast<QWidget*>(watched);
-  const QRectF list_area(viewport()->mapToGlobal(QPoint(0, 0)), QSizeF(viewport()->size()));
+  const auto in_list = [this](QPointF global) { return QRectF(viewport()->rect()).contains(logical(global)); };
   switch (type) {
     case QEvent::Wheel:
       velocity_ = 0;
@@ -201,7 +207,7 @@ bool TouchScroll::eventFilter(QObject* watched, QEvent* event) {
       if (e->button() != Qt::LeftButton || e->source() != Qt::MouseEventNotSynthesized) return false;
       // A new left press means any earlier mouse gesture is over, wherever its release went.
       if (pointer_ == MOUSE) abandon();
-      if (pointer_ == NO_POINTER && list_area.contains(e->globalPosition())) begin(MOUSE, e->globalPosition());
+      if (pointer_ == NO_POINTER && in_list(e->globalPosition())) begin(MOUSE, e->globalPosition());
       return false;
     }
     case QEvent::MouseMove: {
@@ -229,7 +235,7 @@ bool TouchScroll::eventFilter(QObject* watched, QEvent* event) {
     const int id = point.id();
     const QPointF global = point.globalPosition();
     if (point.state() == QEventPoint::Pressed) {
-      if (pointer_ == NO_POINTER && list_area.contains(global)) begin(id, global);
+      if (pointer_ == NO_POINTER && in_list(global)) begin(id, global);
       continue;
     }
     if (id != pointer_) continue;  // a second finger is ignored

@@ -66,6 +66,7 @@ class TouchScroll : public QScrollArea {
 
  private:
   bool owns(QObject* receiver) const;
+  QPointF logical(QPointF global) const;
   void begin(int pointer, QPointF global);
   bool move(QPointF global, QWidget* receiver);
   bool release(QPointF global);

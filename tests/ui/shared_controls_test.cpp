@@ -11,6 +11,7 @@
 
 #include "qt_app.h"
 #include "ui/bottom_sheet.h"
+#include "ui/column_view.h"
 #include "ui/confirm_dialog.h"
 #include "ui/frame_driver.h"
 #include "ui/touch_scroll.h"
@@ -240,6 +241,39 @@ TEST_F(TouchScrollTest, HidingTheListForgetsThePointer) {
   EXPECT_FALSE(list.dragging());
   EXPECT_EQ(list.pointer(), TouchScroll::NO_POINTER);
   EXPECT_DOUBLE_EQ(list.velocity(), 0);
+}
+
+// In the app the list lives in the scaled column: a finger moving on the screen must move the
+// content with it (in logical units) and the drag threshold is 12 logical units at any scale.
+TEST(TouchScrollScaled, ADragInAHalfScaleWindowFollowsTheFingerInLogicalUnits) {
+  test::app();
+  QWidget window;
+  window.resize(270, 480);  // the 540 × 960 column at half size
+  auto* column = new QWidget;
+  column->resize(540, 960);
+  auto* list = new TouchScroll(column);
+  list->setGeometry(0, 0, 540, 960);
+  // One tall button, as list rows are: it takes the press, so the view keeps sending the drag.
+  auto* body = new QPushButton(QStringLiteral("行"));
+  body->setFixedSize(520, 4000);
+  list->setWidget(body);
+  auto* view = new ColumnView(column, QSize(540, 960), &window);
+  view->setGeometry(window.rect());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoreApplication::processEvents();
+  QWidget* screen = view->viewport();
+  QTest::mousePress(screen, Qt::LeftButton, {}, QPoint(135, 400));
+  EXPECT_EQ(list->pointer(), TouchScroll::MOUSE);
+  QTest::mouseMove(screen, QPoint(135, 395));  // 5 screen pixels = 10 units: still a tap
+  EXPECT_FALSE(list->dragging());
+  QTest::mouseMove(screen, QPoint(135, 393));  // 7 pixels = 14 units: a drag
+  EXPECT_TRUE(list->dragging());
+  QTest::mouseMove(screen, QPoint(135, 343));  // 50 pixels further = 100 units
+  // The content has followed the whole way from the press: 57 pixels, 114 units.
+  EXPECT_EQ(list->verticalScrollBar()->value(), 114);
+  QTest::mouseRelease(screen, Qt::LeftButton, {}, QPoint(135, 343));
+  EXPECT_FALSE(list->dragging());
 }
 
 struct SheetCase {
