@@ -19,6 +19,7 @@
 #include "poker/crypto.h"
 #include "poker/hand_file.h"
 #include "poker/history.h"
+#include "poker/local_time.h"
 #include "poker/local_bot.h"
 #include "poker/rebuy.h"
 #include "poker/table.h"
@@ -137,19 +138,6 @@ std::string parse(const std::vector<std::string>& args, Options& options) {
   return "";
 }
 
-// Local date and time as the app stores it: year-month-day, a space, hours:minutes:seconds.
-std::string local_time_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) > 0 ? text : "";
-}
-
 // Each seat's bot gets its own stream, derived from the run's seed and the seat, so adding a
 // seat does not shift the others' choices.
 std::int64_t bot_seed(std::int64_t seed, int seat) {
@@ -258,7 +246,7 @@ int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::o
       model->hand_finished(table->view_for(options.model_seat), "selfplay-" + std::to_string(seed) + ":" +
                                                                   std::to_string(table->hand_number));
     }
-    const json record = hand_file(*table, options, local_time_text());
+    const json record = hand_file(*table, options, LocalTime::date_time(LocalTime::now()));
     const std::string name = file_name(seed, table->hand_number, width);
     if (const std::error_code error = History::save(record, name, options.out)) {
       err << "保存失败：" << (options.out / name).string() << "：" << error.message() << '\n';

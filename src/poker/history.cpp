@@ -15,7 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Store::clean_text;
 using Store::field;
+using Store::integer_value;
+using Store::is_integer;
 
 const json k_null;
 

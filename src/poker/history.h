@@ -24,11 +24,6 @@ namespace qm::History {
 
 // The hands directory's name under the per-user data directory.
 inline constexpr std::string_view DIRECTORY = "hands";
-// The readers' checks under their earlier names, for callers not yet moved to Store::.
-using Store::clean_text;
-using Store::integer_value;
-using Store::is_integer;
-
 // Files longer than this are refused before parsing.
 inline constexpr std::uintmax_t MAX_BYTES = 3145728;
 // Stored records nest a handful of levels; anything deeper is refused so later recursive

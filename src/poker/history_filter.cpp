@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "poker/history.h"
+#include "poker/local_time.h"
 #include "poker/store_io.h"
 
 namespace qm::HistoryFilter {
@@ -49,16 +50,6 @@ bool leap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year
 int month_length(std::int64_t year, int month) {
   static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && leap(year) ? 29 : lengths[month - 1];
-}
-
-bool local_tm(std::int64_t unix_seconds, std::tm& out) {
-  const std::time_t moment = static_cast<std::time_t>(unix_seconds);
-  if (static_cast<std::int64_t>(moment) != unix_seconds) return false;
-#ifdef _WIN32
-  return localtime_s(&out, &moment) == 0;
-#else
-  return localtime_r(&moment, &out) != nullptr;
-#endif
 }
 
 // The bounds of the "days" filter: the passing dates are cutoff … today as text.
@@ -161,23 +152,7 @@ std::string shift_date(std::string_view date, int days) {
   return date_text(civil_from_days(days_from_civil(parsed->year, parsed->month, parsed->day) + days));
 }
 
-std::string local_date(std::int64_t unix_seconds) {
-  std::tm local{};
-  if (!local_tm(unix_seconds, local)) return "";
-  return date_text({static_cast<std::int64_t>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday});
-}
-
-std::string local_date_time(std::int64_t unix_seconds) {
-  std::tm local{};
-  if (!local_tm(unix_seconds, local)) return "";
-  const std::string date = local_date(unix_seconds);
-  if (date.empty()) return "";
-  char time[16];
-  std::snprintf(time, sizeof time, " %02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-  return date + time;
-}
-
-std::string today() { return local_date(static_cast<std::int64_t>(std::time(nullptr))); }
+std::string today() { return LocalTime::date(LocalTime::now()); }
 
 std::optional<std::int64_t> file_time(std::string_view filename) {
   const std::string_view head = filename.substr(0, filename.find('-'));
@@ -248,7 +223,7 @@ Entry summary(const json& loaded, const std::string& filename) {
   if (saved.is_string() && dated(saved.get_ref<const std::string&>())) {
     item.day = saved.get_ref<const std::string&>().substr(0, 10);
   } else if (const std::optional<std::int64_t> moment = file_time(filename)) {
-    item.day = local_date(*moment);
+    item.day = LocalTime::date(*moment);
   }
   // 7. The search text.
   item.search = upper(filename + " " + item.id + " " + saved_at + " " + item.day);

@@ -81,10 +81,6 @@ std::optional<Civil> parse_date(std::string_view text);
 // The date `days` calendar days after (negative: before) a "YYYY-MM-DD" text; "" when the text is
 // not a real date.
 std::string shift_date(std::string_view date, int days);
-// The local date, and date and time "YYYY-MM-DD HH:MM:SS", of a Unix time in the system's time
-// zone at that moment; "" when the system cannot convert it.
-std::string local_date(std::int64_t unix_seconds);
-std::string local_date_time(std::int64_t unix_seconds);
 // Today's local date.
 std::string today();
 // The Unix time at the start of a file name (the text before the first "-"), when it is a plain

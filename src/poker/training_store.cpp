@@ -12,6 +12,7 @@
 
 #include "poker/crypto.h"
 #include "poker/history.h"
+#include "poker/local_time.h"
 #include "poker/practice.h"
 #include "poker/store_io.h"
 
@@ -355,11 +356,6 @@ class OrderedBuilder {
 
 std::string compact(const Document& value) { return value.dump(-1, ' ', false, Document::error_handler_t::replace); }
 
-std::string two_digits(int value) {
-  const int kept = ((value % 100) + 100) % 100;
-  return {static_cast<char>('0' + kept / 10), static_cast<char>('0' + kept % 10)};
-}
-
 }  // namespace
 
 TrainingStore::TrainingStore(fs::path store_path) : data(new_document()), path(std::move(store_path)) { load(); }
@@ -562,17 +558,7 @@ std::string TrainingStore::uid() {
   return out;
 }
 
-std::string TrainingStore::now_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return std::to_string(local.tm_year + 1900) + "-" + two_digits(local.tm_mon + 1) + "-" + two_digits(local.tm_mday) +
-         "T" + two_digits(local.tm_hour) + ":" + two_digits(local.tm_min) + ":" + two_digits(local.tm_sec);
-}
+std::string TrainingStore::now_text() { return LocalTime::date_time(LocalTime::now(), 'T'); }
 
 std::string TrainingStore::add_attempt(const std::string& hand, int point, const std::string& topic,
                                        const std::string& action, std::int64_t amount, const std::string& feedback) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "poker/history.h"
+#include "poker/local_time.h"
 #include "poker/money.h"
 #include "poker/store_io.h"
 #include "poker/training_store.h"
@@ -128,7 +129,7 @@ std::string record_label(const json& record, const std::string& filename, bool p
   // 2. The date: the saved time, else the file name's Unix time, else the file name itself.
   std::string date = Store::clean_text(field(record, "saved_at"), 30);
   if (date.empty()) {
-    if (const auto moment = HistoryFilter::file_time(filename)) date = HistoryFilter::local_date_time(*moment);
+    if (const auto moment = HistoryFilter::file_time(filename)) date = LocalTime::date_time(*moment);
   }
   if (date.empty()) date = Store::clean_text(std::string_view(filename), 35);
   // 3–4. Seats and hand number.

@@ -3,6 +3,7 @@
 // calendar dates against the standard library's calendar, local dates across daylight-saving
 // changes, and the bounded scan of a real directory.
 #include "poker/history_filter.h"
+#include "poker/local_time.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -162,7 +163,7 @@ TEST(HistoryFilter, TheDayComesFromTheSavedTimeElseFromTheFileNamesUnixTime) {
     const char* file;
     std::string day;
   };
-  const std::string from_name = HistoryFilter::local_date(1700000000);
+  const std::string from_name = LocalTime::date(1700000000);
   ASSERT_FALSE(from_name.empty());
   const std::vector<Case> cases = {
       {"2024-05-06 10:11:12", "1700000000-1-0001.json", "2024-05-06"},
@@ -346,7 +347,7 @@ class BerlinTime : public testing::Test {
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     // Without the zone database the test would prove nothing.
-    if (HistoryFilter::local_date_time(1711846800) != "2024-03-31 03:00:00") GTEST_SKIP() << "no Europe/Berlin zone";
+    if (LocalTime::date_time(1711846800) != "2024-03-31 03:00:00") GTEST_SKIP() << "no Europe/Berlin zone";
   }
   void TearDown() override {
     if (had_) setenv("TZ", old_.c_str(), 1);
@@ -376,8 +377,8 @@ TEST_F(BerlinTime, EachUnixTimeGetsTheLocalDateOfItsOwnOffset) {
       {1729980000, "2024-10-27 00:00:00"},  // 22:00 UTC the day before, still summer time
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HistoryFilter::local_date_time(c.unix_seconds), c.local) << c.unix_seconds;
-    EXPECT_EQ(HistoryFilter::local_date(c.unix_seconds), std::string(c.local).substr(0, 10)) << c.unix_seconds;
+    EXPECT_EQ(LocalTime::date_time(c.unix_seconds), c.local) << c.unix_seconds;
+    EXPECT_EQ(LocalTime::date(c.unix_seconds), std::string(c.local).substr(0, 10)) << c.unix_seconds;
   }
   // A hand saved at 00:30 on the first summer day, named by its Unix time: listed under that day.
   json record = raise_and_win();

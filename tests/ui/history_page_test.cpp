@@ -27,6 +27,7 @@
 #include "poker/hand_file.h"
 #include "poker/history.h"
 #include "poker/history_filter.h"
+#include "poker/local_time.h"
 #include "poker/local_bot.h"
 #include "poker/training_store.h"
 #include "qt_app.h"
@@ -151,7 +152,7 @@ TEST(HistoryRules, RecordLabelsInBothLayoutsAndUnits) {
   json no_result = label_record(0, 20);
   no_result["result"]["payouts"]["0"] = 1.5;
   no_result.erase("deck");
-  const std::string stamp = HistoryFilter::local_date_time(1735000000);
+  const std::string stamp = LocalTime::date_time(1735000000);
   const std::vector<Case> cases = {
       {won, "a.json", true, true, false, false, "2024-05-06 10:11:12\n3 人桌 · 第 7 手\n净变化 +2.5 BB\nID " + id},
       {won, "a.json", false, false, false, false,
