@@ -249,10 +249,11 @@ int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::o
     const json record = hand_file(*table, options, LocalTime::date_time(LocalTime::now()));
     const std::string name = file_name(seed, table->hand_number, width);
     if (const std::error_code error = History::save(record, name, options.out)) {
-      err << "保存失败：" << (options.out / name).string() << "：" << error.message() << '\n';
+      err << "保存失败：" << escaped((options.out / name).string()) << "：" << error.message() << '\n';
       return 1;
     }
-    out << (options.out / name).string() << '\t' << record["id"].get<std::string>() << '\n';
+    // Escaped as verify writes its columns, so a folder name with a tab or a newline keeps the line two columns.
+    out << escaped((options.out / name).string()) << '\t' << record["id"].get<std::string>() << '\n';
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -239,6 +240,19 @@ TEST_F(CliSelfplay, WritesHandFilesThatTheHistoryReplays) {
   }
   EXPECT_EQ(ids.size(), 40u);
   EXPECT_TRUE(saw_raise) << "the bot should do more than check and call";
+}
+
+TEST_F(CliSelfplay, AFolderNameWithATabOrANewlineIsListedEscapedInTwoColumns) {
+  const fs::path odd = dir / "a\tb\nc";
+  const Outcome result = run_line({"selfplay", "--seats", "2", "--hands", "2", "--seed", "3", "--out", odd.string()});
+  ASSERT_EQ(result.code, 0) << result.err;
+  const std::vector<std::string> printed = lines(result.out);
+  ASSERT_EQ(printed.size(), 2u);
+  for (const std::string& line : printed) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 1) << line;
+    EXPECT_EQ(line.rfind((dir / "a\\tb\\nc").string() + "/selfplay-3-", 0), 0u) << line;
+  }
+  EXPECT_EQ(History::files(odd).size(), 2u);
 }
 
 TEST_F(CliSelfplay, SameSeedSameDealsAndActionsOtherSeedOthers) {
