@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/frame_driver.h"
 #include "ui/info_sheet.h"
+#include "ui/opponent_editor.h"
 #include "ui/preferences.h"
 #include "ui/settings_screen.h"
 #include "ui/table_view.h"
@@ -125,6 +127,11 @@ class AiSeatsTest : public testing::Test {
   }
 
   Scripted respond(const RecordedRequest& raw) {
+    if (raw.method == "GET") {  // the settings page's model list
+      ++list_requests_;
+      json model = {{"id", MODEL}, {"object", "model"}};
+      return Scripted::json(200, json({{"object", "list"}, {"data", json::array({model})}}));
+    }
     const ModelRequest request = read_request(raw);
     (request.speech ? speeches_ : decisions_).push_back(request);
     if (request.speech) {
@@ -248,6 +255,7 @@ class AiSeatsTest : public testing::Test {
   std::unique_ptr<LoopbackServer> server_;
   std::vector<ModelRequest> decisions_;
   std::vector<ModelRequest> speeches_;
+  int list_requests_ = 0;
   std::function<Scripted(const ModelRequest&)> decide;
   std::function<Scripted(const ModelRequest&)> talk;
 };
@@ -344,6 +352,50 @@ TEST_F(AiSeatsTest, TwoModelSeatsPlayThirtyHandsOnLegalRepliesAndRememberEachHan
 
   // The key reached the service and nothing else.
   root.reset();
+  EXPECT_EQ(files_containing(KEY), std::vector<std::string>());
+}
+
+// The whole path a user takes: the service typed on the settings page (its list fetched once,
+// after the last keystroke), seat 1 turned into a model seat in the opponent editor, saved with
+// the screen's own button, then played.
+TEST_F(AiSeatsTest, AServiceSetUpOnTheSettingsPageDrivesTheSeatTurnedIntoAModelSeat) {
+  auto root = make_root();
+  root->_apply_new_table(3, 100);
+  root->_open_settings();
+  SettingsScreen* settings = root->settings();
+  ASSERT_FALSE(settings->isHidden());
+  settings->_select_page(SettingsRules::AI_PAGE);
+  AIPage* page = settings->ai_page();
+  QTest::keyClicks(page->address_field(), QString::fromStdString(server_->base()));
+  QTest::keyClicks(page->key_field(), QString::fromUtf8(KEY));
+  EXPECT_EQ(list_requests_, 0);  // nothing while typing: the fetch waits for the last keystroke
+  ASSERT_TRUE(spin_until([&] { return list_requests_ == 1 && page->values().model == MODEL; }))
+      << list_requests_ << " " << page->values().model;
+  QTest::qWait(1500);
+  EXPECT_EQ(list_requests_, 1);
+
+  settings->_select_page(SettingsRules::OPPONENTS_PAGE);
+  settings->select_seat(1);
+  OpponentEditor* editor = settings->editor();
+  ASSERT_EQ(editor->source_picker()->count(), 2);
+  editor->source_picker()->setCurrentIndex(1);
+  emit editor->source_picker()->activated(1);
+  // Hidden again, the page asks for nothing more.
+  QTest::keyClick(page->key_field(), Qt::Key_Backspace);
+  QTest::keyClicks(page->key_field(), QString::fromUtf8(KEY).right(1));
+  QTest::qWait(1500);
+  EXPECT_EQ(list_requests_, 1);
+  settings->save_button()->click();
+  ASSERT_TRUE(settings->isHidden()) << settings->summary_label()->text().toStdString();
+
+  ASSERT_TRUE(root->ai().seats()[0].enabled);
+  EXPECT_FALSE(root->ai().seats()[1].enabled);
+  for (int hand = 0; hand < 3; ++hand) {
+    if (hand > 0) next_hand(*root);
+    ASSERT_TRUE(finish_hand(*root)) << "hand " << hand << ": " << root->ai().error();
+  }
+  ASSERT_FALSE(decisions_.empty());
+  for (const ModelRequest& request : decisions_) EXPECT_EQ(request.actor, 1);
   EXPECT_EQ(files_containing(KEY), std::vector<std::string>());
 }
 
