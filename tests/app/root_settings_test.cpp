@@ -226,17 +226,15 @@ TEST_F(RootSettingsTest, TheSessionIsWrittenOncePerChangeAndAgainAfterSettings) 
   root->_open_menu();  // an overlay opening and closing refreshes too
   root->menu()->close_sheet();
   EXPECT_EQ(inode(session_file()), first);
-  // A change the stamp sees.
+  // A change the stamp sees. The file's contents show the write: its inode cannot, since after
+  // several writes the file system may hand the first file's freed inode out again.
   check_around(*root, [](const Table& t) { return t.events.size() > 6; });
-  const ino_t second = inode(session_file());
-  EXPECT_NE(second, first);
   EXPECT_EQ(read_json(session_file())["events"].size(), root->table()->events.size());
   // A change it cannot see: new opponent settings.
   root->_open_settings();
   json values = root->settings()->values();
   values["opponents"][0] = {{"difficulty", 2}, {"aggression", 2}};
   root->_apply_settings(values);
-  EXPECT_NE(inode(session_file()), second);
   EXPECT_EQ(read_json(session_file())["opponent_settings"]["profiles"][0], json({{"difficulty", 2}, {"aggression", 2}}));
 }
 
