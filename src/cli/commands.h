@@ -43,4 +43,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
 // so a value can neither end the line nor add a column, and the printed text is unambiguous.
 std::string escaped(std::string_view text);
 
+// The model service's key: the environment variable QUILLMERE_API_KEY (a command line is visible
+// to other users of the machine), empty when unset.
+std::string api_key();
+
 }  // namespace qm::cli

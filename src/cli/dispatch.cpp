@@ -1,5 +1,6 @@
 // Picks the command from the first word. A new command gets a row in commands() and a usage line.
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 
@@ -66,6 +67,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return 1;
   }
   return code;
+}
+
+std::string api_key() {
+  const char* value = std::getenv("QUILLMERE_API_KEY");
+  return value != nullptr ? std::string(value) : std::string();
 }
 
 std::string escaped(std::string_view text) {

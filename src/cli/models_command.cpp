@@ -1,12 +1,12 @@
 #include "cli/models_command.h"
 
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "ai/config.h"
+#include "cli/commands.h"
 #include "ai/service_check.h"
 
 #if QM_HAVE_MODEL_CLIENT
@@ -49,11 +49,6 @@ bool parse(const std::vector<std::string>& args, bool with_model, ai::ServiceSet
 }
 
 #if QM_HAVE_MODEL_CLIENT
-
-std::string api_key() {
-  const char* value = std::getenv("QUILLMERE_API_KEY");
-  return value != nullptr ? std::string(value) : std::string();
-}
 
 // Runs one task on a client of its own and returns its result.
 template <typename Start>

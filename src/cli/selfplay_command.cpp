@@ -201,8 +201,7 @@ int run_selfplay(const std::vector<std::string>& args, std::ostream& out, std::o
     ai::SeatSettings settings = ai::Config::seats(nlohmann::json::array())[entry];
     settings.enabled = true;
     settings.name = table->seats[static_cast<std::size_t>(options.model_seat)].name;
-    const char* key = std::getenv("QUILLMERE_API_KEY");
-    model = std::make_unique<ModelSeat>(options.service, key != nullptr ? key : "", settings,
+    model = std::make_unique<ModelSeat>(options.service, api_key(), settings,
                                         OpponentProfile{options.level, options.style});
   }
 

@@ -24,20 +24,7 @@ std::vector<std::string> split_entries(const std::string& text) {
   return out;
 }
 
-// Heads-up, seat 0 on the button; both check it down to a board on which seat 1's kings beat
-// seat 0's queens.
-Table heads_up_showdown() {
-  Table table({1000, 1000}, 5, 10, 1);
-  table.start_hand(0, stacked_deck({{card("Ks"), card("Kh")}, {card("Qs"), card("Qh")}},
-                                   {card("2c"), card("7d"), card("9c"), card("3h"), card("4s")}));
-  table.act(0, "call");
-  table.act(1, "check");
-  for (int street = 0; street < 3; ++street) {
-    table.act(1, "check");
-    table.act(0, "check");
-  }
-  return table;
-}
+using test::heads_up_showdown;
 
 // Three seats of 1000, 300 and 600 all in before the flop: a main pot of 900 for seat 1's aces,
 // a side pot of 600 for seat 2's kings, and seat 0's uncalled 400 back.

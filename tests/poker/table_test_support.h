@@ -214,4 +214,19 @@ inline std::string replay_mismatch(const json& record) {
   return "";
 }
 
+// Heads-up, seat 0 on the button; both check it down to a board on which seat 1's kings beat
+// seat 0's queens.
+inline Table heads_up_showdown() {
+  Table table({1000, 1000}, 5, 10, 1);
+  table.start_hand(0, stacked_deck({{card("Ks"), card("Kh")}, {card("Qs"), card("Qh")}},
+                                   {card("2c"), card("7d"), card("9c"), card("3h"), card("4s")}));
+  table.act(0, "call");
+  table.act(1, "check");
+  for (int street = 0; street < 3; ++street) {
+    table.act(1, "check");
+    table.act(0, "check");
+  }
+  return table;
+}
+
 }  // namespace qm::test
